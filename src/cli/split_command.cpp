@@ -1,0 +1,221 @@
+#include "cli/split_command.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+
+#include "document/style_list.h"
+#include "engine/app_state.h"
+#include "engine/run_receiver.h"
+#include "engine/split_run.h"
+
+#ifndef QUIRELANE_VERSION
+#define QUIRELANE_VERSION "0.0.0"
+#endif
+
+namespace quirelane::cli {
+namespace {
+
+constexpr const char* usage_line =
+    "usage: quirelane-split [--style NAME] [--out DIR] [--list-styles] [--dry-run] SOURCE.docx...";
+
+constexpr const char* help_text =
+    "Splits each SOURCE.docx before every body-level paragraph of a paragraph style and writes\n"
+    "each piece as a complete .docx of its own, named from its number and first paragraph.\n"
+    "\n"
+    "  --style NAME    the style to cut at (default: the first name --list-styles prints)\n"
+    "  --out DIR       the folder the parts are written to (default: the current folder);\n"
+    "                  with several sources, each goes to a subfolder named after it\n"
+    "  --list-styles   print the paragraph styles the body's paragraphs use, one a line\n"
+    "  --dry-run       print the file names a run would write, and write nothing\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 usage error, 130 stopped with Ctrl-C.\n";
+
+// The state of the run under way, for the Ctrl-C handler: it clears the running flag exactly
+// as the window's Stop button does.
+std::atomic<engine::app_state*> interrupted_state{nullptr};
+
+extern "C" void on_interrupt(int) {
+    if (engine::app_state* s = interrupted_state.load()) s->is_running.store(false);
+}
+
+class terminal_receiver : public engine::run_receiver {
+public:
+    terminal_receiver(std::ostream& err, bool show_bar) : err_(err), show_bar_(show_bar) {}
+
+    void progress(int val) override {
+        if (!show_bar_ || val == last_shown_) return;
+        last_shown_ = val;
+        constexpr int width = 30;
+        const int filled = val * width / 100;
+        err_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+             << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << val << "%"
+             << std::flush;
+    }
+    void finished(int count) override {
+        end_bar();
+        count_ = count;
+    }
+    void failed(const std::string& description) override {
+        end_bar();
+        failure_ = description;
+    }
+
+    int count() const { return count_; }
+    const std::optional<std::string>& failure() const { return failure_; }
+
+private:
+    void end_bar() {
+        if (show_bar_ && last_shown_ >= 0) err_ << "\r\033[K" << std::flush;
+    }
+
+    std::ostream& err_;
+    bool show_bar_;
+    int last_shown_ = -1;
+    int count_ = 0;
+    std::optional<std::string> failure_;
+};
+
+enum class outcome { done, failed, stopped };
+
+outcome split_one(const split_options& options, const std::string& source,
+                  const std::filesystem::path& out_dir, std::ostream& out, std::ostream& err) {
+    std::string style;
+    if (options.style) {
+        style = *options.style;
+    } else {
+        try {
+            const auto names = document::read_style_list(source);
+            if (!names.empty()) style = names.front();
+        } catch (const std::exception& e) {
+            err << "Failed to read styles: " << e.what() << "\n";
+            return outcome::failed;
+        }
+    }
+
+    if (!options.dry_run && !std::filesystem::is_directory(out_dir)) {
+        std::error_code ec;
+        std::filesystem::create_directories(out_dir, ec);
+    }
+
+    engine::app_state state;
+    state.set_input_file(source);
+    state.set_output_dir(out_dir.string());
+    state.is_running.store(true);
+    terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
+
+    interrupted_state.store(&state);
+    auto previous = std::signal(SIGINT, on_interrupt);
+    if (options.dry_run) {
+        engine::plan_process(style, state, receiver,
+                             [&out](const std::string& name) { out << name << "\n"; });
+    } else {
+        engine::run_process(style, state, receiver);
+    }
+    std::signal(SIGINT, previous);
+    interrupted_state.store(nullptr);
+
+    if (receiver.failure()) {
+        err << "Process failed: " << *receiver.failure() << "\n";
+        return outcome::failed;
+    }
+    if (!state.is_running.load()) {
+        err << "Process was stopped by user.\n";
+        return outcome::stopped;
+    }
+    if (!options.dry_run) out << "Successfully created " << receiver.count() << " files!\n";
+    return outcome::done;
+}
+
+}  // namespace
+
+split_options parse_split_options(const std::vector<std::string>& args) {
+    split_options o;
+    auto value_of = [&](std::size_t& i, const std::string& flag) -> std::string {
+        const std::string& a = args[i];
+        if (a.size() > flag.size() && a.compare(0, flag.size() + 1, flag + "=") == 0) {
+            return a.substr(flag.size() + 1);
+        }
+        if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value");
+        return args[++i];
+    };
+    bool only_sources = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (only_sources || a.empty() || a[0] != '-' || a == "-") {
+            o.sources.push_back(a);
+        } else if (a == "--") {
+            only_sources = true;
+        } else if (a == "--style" || a.rfind("--style=", 0) == 0) {
+            o.style = value_of(i, "--style");
+        } else if (a == "--out" || a.rfind("--out=", 0) == 0) {
+            o.out = value_of(i, "--out");
+        } else if (a == "--list-styles") {
+            o.list_styles = true;
+        } else if (a == "--dry-run") {
+            o.dry_run = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else {
+            throw std::invalid_argument("unknown option " + a);
+        }
+    }
+    if (!o.help && !o.version && o.sources.empty()) {
+        throw std::invalid_argument("no source document given");
+    }
+    return o;
+}
+
+int run_split_command(const std::vector<std::string>& args, std::ostream& out,
+                      std::ostream& err) {
+    split_options options;
+    try {
+        options = parse_split_options(args);
+    } catch (const std::invalid_argument& e) {
+        err << "quirelane-split: " << e.what() << "\n" << usage_line << "\n";
+        return 2;
+    }
+    if (options.help) {
+        out << usage_line << "\n\n" << help_text;
+        return 0;
+    }
+    if (options.version) {
+        out << "quirelane-split " << QUIRELANE_VERSION << "\n";
+        return 0;
+    }
+
+    if (options.list_styles) {
+        int code = 0;
+        for (const auto& source : options.sources) {
+            if (options.sources.size() > 1) out << source << ":\n";
+            try {
+                for (const auto& name : document::read_style_list(source)) out << name << "\n";
+            } catch (const std::exception& e) {
+                err << "Failed to read styles: " << e.what() << "\n";
+                code = 1;
+            }
+        }
+        return code;
+    }
+
+    int code = 0;
+    for (const auto& source : options.sources) {
+        std::filesystem::path out_dir = options.out;
+        if (options.sources.size() > 1) out_dir /= std::filesystem::path(source).stem();
+        switch (split_one(options, source, out_dir, out, err)) {
+            case outcome::done: break;
+            case outcome::failed: code = 1; break;
+            case outcome::stopped: return 130;
+        }
+    }
+    return code;
+}
+
+}  // namespace quirelane::cli

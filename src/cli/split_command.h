@@ -1,0 +1,27 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quirelane::cli {
+
+// What the command line asked for.
+struct split_options {
+    std::optional<std::string> style;
+    std::string out = ".";
+    bool list_styles = false;
+    bool dry_run = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> sources;
+};
+
+// Parses argv (without the program name). Throws std::invalid_argument with the reason.
+split_options parse_split_options(const std::vector<std::string>& args);
+
+// Runs the command and returns its exit code: 0 done, 1 failed, 2 usage, 130 stopped.
+int run_split_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace quirelane::cli

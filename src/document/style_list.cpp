@@ -1,0 +1,110 @@
+#include "document/style_list.h"
+
+#include <set>
+#include <string_view>
+
+#include "document/error.h"
+#include "document/wordml_package.h"
+#include "document/xml_names.h"
+#include "document/xml_parser.h"
+
+namespace quirelane::document {
+namespace {
+
+// Element depths while streaming: w:document 1, w:body 2, body paragraphs 3, their w:pPr 4,
+// the w:pStyle in it 5.
+struct body_paragraph_scan {
+    std::string main_namespace;
+    int depth = 0;
+    bool root_checked = false;
+    bool in_body = false;
+    bool body_done = false;
+    bool in_paragraph = false;
+    bool in_paragraph_properties = false;
+    std::string paragraph_style;
+    std::set<std::string> style_ids;  // "" for a paragraph without a reference
+    std::string root_error;
+};
+
+bool named(const xmlChar* localname, const xmlChar* uri, const std::string& ns,
+           std::string_view name) {
+    return as_view(localname) == name && as_view(uri) == ns;
+}
+
+void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri, int,
+              const xmlChar**, int nb_attributes, int, const xmlChar** attributes) {
+    auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
+    ++scan.depth;
+    if (!scan.root_checked) {
+        scan.root_checked = true;
+        if (as_view(localname) != "document" || !is_main_namespace(as_view(uri))) {
+            scan.root_error = "the root element is not w:document";
+            stop_stream(ctx);
+            return;
+        }
+        scan.main_namespace = std::string(as_view(uri));
+        return;
+    }
+    const std::string& ns = scan.main_namespace;
+    if (scan.depth == 2 && !scan.body_done && named(localname, uri, ns, "body")) {
+        scan.in_body = true;
+    } else if (scan.in_body && scan.depth == 3 && named(localname, uri, ns, "p")) {
+        scan.in_paragraph = true;
+        scan.paragraph_style.clear();
+    } else if (scan.in_paragraph && scan.depth == 4 && named(localname, uri, ns, "pPr")) {
+        scan.in_paragraph_properties = true;
+    } else if (scan.in_paragraph_properties && scan.depth == 5 &&
+               named(localname, uri, ns, "pStyle")) {
+        // Attributes come as (localname, prefix, URI, value start, value end) quintuples.
+        for (int i = 0; i < nb_attributes; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            if (as_view(a[0]) == "val" && as_view(a[2]) == ns) {
+                scan.paragraph_style.assign(reinterpret_cast<const char*>(a[3]),
+                                            static_cast<std::size_t>(a[4] - a[3]));
+            }
+        }
+    }
+}
+
+void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
+    if (scan.in_paragraph_properties && scan.depth == 4) {
+        scan.in_paragraph_properties = false;
+    } else if (scan.in_paragraph && scan.depth == 3) {
+        scan.in_paragraph = false;
+        scan.style_ids.insert(scan.paragraph_style);
+    } else if (scan.in_body && scan.depth == 2) {
+        // Only the first body counts; nothing after it is needed.
+        scan.in_body = false;
+        scan.body_done = true;
+        stop_stream(ctx);
+    }
+    --scan.depth;
+}
+
+}  // namespace
+
+std::vector<std::string> read_style_list(const std::filesystem::path& path) {
+    const wordml_package pkg = wordml_package::open(path);
+    const zip_entry& main = *pkg.main_part;
+
+    xmlSAXHandler sax{};
+    sax.startElementNs = on_start;
+    sax.endElementNs = on_end;
+    body_paragraph_scan scan;
+    stream_xml(read_xml_part(pkg.package, main), main.name, sax, &scan);
+    if (!scan.root_error.empty()) {
+        throw error("not a WordprocessingML document: " + main.name + ": " + scan.root_error);
+    }
+    if (!scan.body_done) {
+        throw error("not a WordprocessingML document: " + main.name + " has no w:body");
+    }
+
+    std::set<std::string> names;
+    for (const std::string& id : scan.style_ids) {
+        if (auto name = paragraph_style_name(pkg.styles, id)) names.insert(*name);
+    }
+    return {names.begin(), names.end()};
+}
+
+}  // namespace quirelane::document

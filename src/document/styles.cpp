@@ -1,0 +1,71 @@
+#include "document/styles.h"
+
+#include <array>
+
+#include "document/xml_names.h"
+
+namespace quirelane::document {
+
+std::string display_style_name(std::string_view stored_name) {
+    static constexpr std::array<std::string_view, 12> lower_case_built_ins = {
+        "caption",   "footer",    "header",    "heading 1", "heading 2", "heading 3",
+        "heading 4", "heading 5", "heading 6", "heading 7", "heading 8", "heading 9"};
+    for (std::string_view built_in : lower_case_built_ins) {
+        if (stored_name == built_in) {
+            std::string shown(stored_name);
+            shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+            return shown;
+        }
+    }
+    return std::string(stored_name);
+}
+
+std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_namespace) {
+    std::vector<style> styles;
+    xmlNode* root = xmlDocGetRootElement(styles_part);
+    if (!root) return styles;
+    for (xmlNode* n = root->children; n; n = n->next) {
+        if (!is_element(n, main_namespace, "style")) continue;
+        style s;
+        s.id = attribute(n, main_namespace, "styleId").value_or("");
+        s.type = attribute(n, main_namespace, "type").value_or("paragraph");
+        const auto def = attribute(n, main_namespace, "default");
+        s.is_default = def && (*def == "1" || *def == "true" || *def == "on");
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (is_element(c, main_namespace, "name")) {
+                if (auto val = attribute(c, main_namespace, "val")) {
+                    s.name = display_style_name(*val);
+                }
+                break;
+            }
+        }
+        styles.push_back(std::move(s));
+    }
+    return styles;
+}
+
+std::optional<std::string> paragraph_style_name(const std::vector<style>& styles,
+                                                std::string_view style_id) {
+    const style* found = nullptr;
+    if (!style_id.empty()) {
+        for (const auto& s : styles) {
+            if (s.id == style_id) {
+                found = &s;
+                break;
+            }
+        }
+        if (found && found->type != "paragraph") found = nullptr;
+    }
+    if (!found) {
+        for (const auto& s : styles) {
+            if (s.type == "paragraph" && s.is_default) {
+                found = &s;
+                break;
+            }
+        }
+    }
+    if (!found) return std::nullopt;
+    return found->name;
+}
+
+}  // namespace quirelane::document

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/styles.h"
+#include "document/zip_package.h"
+
+namespace quirelane::document {
+
+// A package known to hold a WordprocessingML document: the archive, its main document part
+// (found through the package's officeDocument relationship) and the styles that part uses
+// (found through the main part's relationships). The main part itself is not read here.
+struct wordml_package {
+    zip_package package;
+    const zip_entry* main_part = nullptr;  // points into package.entries()
+    std::vector<style> styles;
+
+    // Throws quirelane::error saying why the file is not a WordprocessingML package.
+    static wordml_package open(const std::filesystem::path& path);
+};
+
+// Reads a parsed part's bytes, bounded by the parsed-part limit.
+std::string read_xml_part(const zip_package& package, const zip_entry& entry);
+
+}  // namespace quirelane::document

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quirelane::document {
+
+// The WordprocessingML main namespace, transitional and ISO/IEC 29500 Strict.
+inline constexpr std::string_view transitional_main_namespace =
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr std::string_view strict_main_namespace =
+    "http://purl.oclc.org/ooxml/wordprocessingml/main";
+
+inline bool is_main_namespace(std::string_view uri) {
+    return uri == transitional_main_namespace || uri == strict_main_namespace;
+}
+
+inline std::string_view as_view(const xmlChar* s) {
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view{};
+}
+
+inline const xmlChar* as_xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+// True when `node` is an element named `local_name` in namespace `ns`.
+inline bool is_element(const xmlNode* node, std::string_view ns, std::string_view local_name) {
+    return node && node->type == XML_ELEMENT_NODE && node->ns &&
+           as_view(node->name) == local_name && as_view(node->ns->href) == ns;
+}
+
+// The value of the attribute `local_name` in namespace `ns`, if present.
+inline std::optional<std::string> attribute(const xmlNode* node, const std::string& ns,
+                                            const char* local_name) {
+    xmlChar* v = xmlGetNsProp(node, as_xml(local_name), as_xml(ns.c_str()));
+    if (!v) return std::nullopt;
+    std::string value(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return value;
+}
+
+}  // namespace quirelane::document

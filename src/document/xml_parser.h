@@ -1,0 +1,25 @@
+#pragma once
+
+#include <libxml/parser.h>
+
+#include <string>
+#include <string_view>
+
+#include "document/c_handles.h"
+
+namespace quirelane::document {
+
+// Parses a package part into a tree, safe for untrusted input: no network, no DTD (a DOCTYPE
+// is refused before its declarations are read, so no entity is ever expanded), no external
+// entities, no recovery. Throws quirelane::error "PART line N: <parser message>".
+xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name);
+
+// Streams a package part through SAX2 callbacks under the same rules as parse_xml. Callbacks get
+// the parser context as their first argument; stream_user() gives back `user` from it, and
+// stop_stream() ends the parse early without an error.
+void stream_xml(std::string_view bytes, const std::string& part_name, const xmlSAXHandler& sax,
+                void* user);
+void* stream_user(void* parser_context);
+void stop_stream(void* parser_context);
+
+}  // namespace quirelane::document

@@ -1,0 +1,198 @@
+#include "document/zip_package.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <unordered_set>
+
+#include "document/error.h"
+#include "document/limits.h"
+#include "document/part_names.h"
+
+namespace quirelane::document {
+namespace {
+
+std::string zip_error_text(int code) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    std::string text = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    return text;
+}
+
+std::string mib_text(std::uint64_t bytes) { return std::to_string(bytes / limits::mib) + " MiB"; }
+
+const char* compression_name(std::int32_t method) {
+    switch (method) {
+        case ZIP_CM_SHRINK: return "shrink";
+        case ZIP_CM_IMPLODE: return "implode";
+        case ZIP_CM_DEFLATE64: return "deflate64";
+        case ZIP_CM_BZIP2: return "bzip2";
+        case ZIP_CM_LZMA: return "LZMA";
+        case ZIP_CM_XZ: return "XZ";
+        case 93: return "Zstandard";
+        case ZIP_CM_PPMD: return "PPMd";
+        default: return nullptr;
+    }
+}
+
+// Looks at the first bytes, since libzip only says "not a zip archive" for a compound file.
+void check_signature(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw error("cannot open '" + path.string() + "': " + std::strerror(errno));
+    }
+    std::array<unsigned char, 8> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    const auto got = in.gcount();
+    if (got == 0) {
+        throw error("not a .docx package: the file is empty");
+    }
+    static constexpr std::array<unsigned char, 8> ole2 = {0xD0, 0xCF, 0x11, 0xE0,
+                                                          0xA1, 0xB1, 0x1A, 0xE1};
+    if (got == 8 && head == ole2) {
+        throw error("password-protected or legacy Word document (OLE2 compound file)");
+    }
+}
+
+}  // namespace
+
+zip_package zip_package::open(const std::filesystem::path& path) {
+    check_signature(path);
+
+    zip_package pkg;
+    pkg.path_ = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        throw error("cannot open '" + path.string() + "': " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw error("cannot open '" + path.string() + "': not a regular file");
+    }
+    pkg.identity_ = {st.st_dev, st.st_ino};
+
+    int code = 0;
+    pkg.zip_.reset(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!pkg.zip_) {
+        switch (code) {
+            case ZIP_ER_NOZIP:
+                throw error("not a .docx package: not a zip archive");
+            case ZIP_ER_INCONS:
+                throw error("damaged package: the zip directory is inconsistent");
+            case ZIP_ER_OPEN:
+            case ZIP_ER_READ:
+            case ZIP_ER_NOENT:
+                throw error("cannot open '" + path.string() + "': " + zip_error_text(code));
+            default:
+                throw error("not a .docx package: " + zip_error_text(code));
+        }
+    }
+
+    const zip_int64_t count = zip_get_num_entries(pkg.zip_.get(), 0);
+    std::unordered_set<std::string> seen;
+    std::uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t zs;
+        zip_stat_init(&zs);
+        if (zip_stat_index(pkg.zip_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &zs) != 0) {
+            throw error("damaged package: " + std::string(zip_strerror(pkg.zip_.get())));
+        }
+        zip_entry e;
+        e.index = static_cast<zip_uint64_t>(i);
+        e.name = zs.name ? zs.name : "";
+        e.size = zs.size;
+        e.compressed_size = zs.comp_size;
+        e.compression_method = zs.comp_method;
+
+        if (!seen.insert(fold_part_name(e.name)).second) {
+            throw error("damaged package: duplicate entry name " + e.name);
+        }
+        if (zs.encryption_method != ZIP_EM_NONE) {
+            throw error("password-protected document: " + e.name + " is encrypted");
+        }
+        if (e.compression_method != ZIP_CM_STORE && e.compression_method != ZIP_CM_DEFLATE) {
+            const char* name = compression_name(e.compression_method);
+            throw error(std::string("unsupported compression (") +
+                        (name ? name : "method " + std::to_string(e.compression_method)) +
+                        ") in " + e.name);
+        }
+        if (e.size > limits::ratio_exempt_bytes &&
+            e.size / limits::max_compression_ratio > e.compressed_size) {
+            throw error("refused as a zip bomb: " + e.name + " declares " + mib_text(e.size) +
+                        " inflated from " + std::to_string(e.compressed_size) + " bytes");
+        }
+        total += e.size;
+        if (total > limits::max_package_inflated_bytes) {
+            throw error("refused as a zip bomb: the entries inflate past " +
+                        mib_text(limits::max_package_inflated_bytes));
+        }
+        pkg.entries_.push_back(std::move(e));
+    }
+    return pkg;
+}
+
+const zip_entry* zip_package::find(std::string_view name) const {
+    const std::string wanted = fold_part_name(name);
+    for (const auto& e : entries_) {
+        if (fold_part_name(e.name) == wanted) return &e;
+    }
+    return nullptr;
+}
+
+template <typename Sink>
+std::uint64_t zip_package::inflate(const zip_entry& entry, std::uint64_t limit,
+                                   Sink&& sink) const {
+    zip_file_ptr file(zip_fopen_index(zip_.get(), entry.index, 0));
+    if (!file) {
+        throw error("damaged package: cannot read " + entry.name + ": " +
+                    zip_strerror(zip_.get()));
+    }
+    std::array<char, 64 * 1024> chunk;
+    std::uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
+        if (n < 0) {
+            const zip_error_t* err = zip_file_get_error(file.get());
+            if (zip_error_code_zip(err) == ZIP_ER_CRC) {
+                throw error("damaged package: CRC error in " + entry.name);
+            }
+            throw error("damaged package: cannot read " + entry.name + ": " +
+                        zip_file_strerror(file.get()));
+        }
+        if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > entry.size) {
+            throw error("damaged package: " + entry.name + " inflates past its declared size");
+        }
+        if (total > limit) {
+            throw error("document too large: " + entry.name + " inflates past " +
+                        mib_text(limit));
+        }
+        sink(chunk.data(), static_cast<std::size_t>(n));
+    }
+    if (total != entry.size) {
+        throw error("damaged package: " + entry.name + " is shorter than its declared size");
+    }
+    return total;
+}
+
+std::string zip_package::read(const zip_entry& entry, std::uint64_t limit) const {
+    if (entry.size > limit) {
+        throw error("document too large: " + entry.name + " inflates past " + mib_text(limit));
+    }
+    std::string bytes;
+    bytes.reserve(entry.size);
+    inflate(entry, limit, [&](const char* p, std::size_t n) { bytes.append(p, n); });
+    return bytes;
+}
+
+void zip_package::verify_all() const {
+    for (const auto& e : entries_) {
+        inflate(e, limits::max_package_inflated_bytes, [](const char*, std::size_t) {});
+    }
+}
+
+}  // namespace quirelane::document

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/c_handles.h"
+
+namespace quirelane::document {
+
+// One entry of the archive's central directory.
+struct zip_entry {
+    zip_uint64_t index = 0;
+    std::string name;
+    std::uint64_t size = 0;             // inflated size as declared
+    std::uint64_t compressed_size = 0;  // stored bytes
+    std::int32_t compression_method = 0;
+};
+
+// Identity of a file on disk, to tell whether two paths name the same file.
+struct file_identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const file_identity&) const = default;
+};
+
+// A zip archive opened read-only from a path. Owns the libzip handle; move-only.
+// open() rejects what is not a zip archive, encrypted or unsupported entries, duplicate names
+// and entries whose declared sizes describe a zip bomb. Entry contents are inflated on demand.
+class zip_package {
+public:
+    // Throws quirelane::error saying why the file is not a usable package.
+    static zip_package open(const std::filesystem::path& path);
+
+    const std::filesystem::path& path() const { return path_; }
+    const file_identity& identity() const { return identity_; }
+    const std::vector<zip_entry>& entries() const { return entries_; }
+
+    // The entry of that part name, compared case-insensitively as package part names are;
+    // nullptr when there is none.
+    const zip_entry* find(std::string_view name) const;
+
+    // Inflates an entry whole. Throws when it inflates past `limit` bytes ("document too
+    // large"), past its declared size or fails its CRC ("damaged package").
+    std::string read(const zip_entry& entry, std::uint64_t limit) const;
+
+    // Inflates every entry to its end under a byte counter, checking sizes and CRCs, so that a
+    // damaged entry is never copied onward. Throws on the first damaged entry.
+    void verify_all() const;
+
+    // The libzip handle, for copying entries' compressed bytes into another archive.
+    zip_t* handle() const { return zip_.get(); }
+
+private:
+    zip_package() = default;
+    // Streams an entry through `sink` in chunks; returns the number of bytes inflated.
+    template <typename Sink>
+    std::uint64_t inflate(const zip_entry& entry, std::uint64_t limit, Sink&& sink) const;
+
+    std::filesystem::path path_;
+    file_identity identity_;
+    zip_ptr zip_;
+    std::vector<zip_entry> entries_;
+};
+
+}  // namespace quirelane::document
