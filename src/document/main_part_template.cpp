@@ -67,6 +67,10 @@ main_part_template::main_part_template(const wordml_document& doc) : tree_(doc.t
     }
     before_body_content_ = text.substr(0, at);
     after_body_content_ = text.substr(at + comment.size());
+    // The serialiser ends the document with a line break that the source need not have.
+    if (!after_body_content_.empty() && after_body_content_.back() == '\n') {
+        after_body_content_.pop_back();
+    }
 }
 
 std::string main_part_template::render(std::span<xmlNode* const> body_children) const {

@@ -75,7 +75,7 @@ zip_package zip_package::open(const std::filesystem::path& path) {
     pkg.identity_ = {st.st_dev, st.st_ino};
 
     int code = 0;
-    pkg.zip_.reset(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    pkg.zip_.reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
     if (!pkg.zip_) {
         switch (code) {
             case ZIP_ER_NOZIP:

@@ -1,0 +1,187 @@
+// Splits real documents from real word processors at their heading styles and checks that the
+// parts put back together give the source: every part reopens, carries every other entry of the
+// source byte for byte, and the parts' bodies in order are the source's body.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "document/style_list.h"
+#include "document/wordml_document.h"
+#include "document/xml_names.h"
+#include "document/xpath_query.h"
+#include "engine/section_breaks.h"
+#include "engine/split_run.h"
+#include "support/test_package.h"
+
+namespace quirelane::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct expected_split {
+    std::string style;  // display name
+    int parts;
+};
+
+struct corpus_document {
+    fs::path path;
+    bool known_bad = false;  // the manifest lists no split for it: a broken package
+    std::vector<expected_split> splits;
+};
+
+// The shared corpus when it is beside the project, else the copies in the test data.
+fs::path corpus_folder() {
+    return fs::exists(test::corpus_dir / "MANIFEST.tsv") ? test::corpus_dir
+                                                         : test::test_data_dir / "corpus";
+}
+
+std::map<std::string, std::string> manifest_split_checks(const fs::path& folder) {
+    std::map<std::string, std::string> checks;
+    std::ifstream in(folder / "MANIFEST.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        for (std::string col; std::getline(ss, col, '\t');) cols.push_back(col);
+        if (cols.size() > 9) checks[cols[0]] = cols[9];
+    }
+    return checks;
+}
+
+std::vector<corpus_document> corpus_documents() {
+    const fs::path folder = corpus_folder();
+    const auto checks = manifest_split_checks(folder);
+    const std::regex split_re(R"('([^']*)' \(id [^)]*\): \d+ cuts, (\d+) parts)");
+    std::vector<corpus_document> docs;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".docx") continue;
+        corpus_document d{entry.path()};
+        if (auto it = checks.find(entry.path().filename().string()); it != checks.end()) {
+            d.known_bad = it->second == "n/a";
+            for (std::sregex_iterator m(it->second.begin(), it->second.end(), split_re), end;
+                 m != end; ++m) {
+                d.splits.push_back({document::display_style_name((*m)[1].str()),
+                                    std::stoi((*m)[2].str())});
+            }
+        }
+        docs.push_back(std::move(d));
+    }
+    std::sort(docs.begin(), docs.end(),
+              [](const auto& a, const auto& b) { return a.path < b.path; });
+    return docs;
+}
+
+// The body of a document as text: every element but the body-level section properties, each
+// section made continuous as the parts have them; and the body-level section properties.
+struct body_text {
+    std::string content;
+    std::string sections;
+};
+
+body_text read_body(const fs::path& path) {
+    const auto doc = document::wordml_document::open(path);
+    doc.package().verify_all();
+    const document::xpath_query sections(doc.tree(), doc.main_namespace(), ".//w:sectPr");
+    for (xmlNode* s : sections.nodes_from(doc.body())) make_section_continuous(s);
+    body_text text;
+    document::xml_buffer_ptr buf(xmlBufferCreate());
+    for (xmlNode* el : doc.body_elements()) {
+        xmlBufferEmpty(buf.get());
+        xmlNodeDump(buf.get(), doc.tree(), el, 0, 0);
+        const std::string xml(reinterpret_cast<const char*>(xmlBufferContent(buf.get())));
+        (document::is_element(el, doc.main_namespace(), "sectPr") ? text.sections : text.content) +=
+            xml;
+    }
+    return text;
+}
+
+void PrintTo(const corpus_document& d, std::ostream* os) { *os << d.path.filename(); }
+
+class corpus_test : public ::testing::TestWithParam<corpus_document> {};
+
+TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
+    const corpus_document& d = GetParam();
+    if (d.known_bad) {
+        test::temp_dir out;
+        EXPECT_THROW(document::read_style_list(d.path), std::exception);
+        app_state state;
+        state.set_input_file(d.path.string());
+        state.set_output_dir(out.path().string());
+        state.is_running = true;
+        test::recording_receiver r;
+        run_process("Heading 1", state, r);
+        ASSERT_TRUE(r.failure);
+        EXPECT_FALSE(r.failure->empty());
+        EXPECT_TRUE(test::file_names(out.path()).empty());
+        return;
+    }
+
+    std::vector<expected_split> splits = d.splits;
+    if (splits.empty()) {
+        // No heading style at body level: split at each style the list offers.
+        for (const auto& name : document::read_style_list(d.path)) splits.push_back({name, -1});
+        if (splits.empty()) splits.push_back({"", -1});
+    }
+    const body_text source = read_body(d.path);
+    const auto source_entries = test::read_zip(d.path);
+    const auto main_name = document::wordml_document::open(d.path).main_part().name;
+
+    for (const auto& s : splits) {
+        SCOPED_TRACE("style " + s.style);
+        test::temp_dir out;
+        app_state state;
+        state.set_input_file(d.path.string());
+        state.set_output_dir(out.path().string());
+        state.is_running = true;
+        test::recording_receiver r;
+        run_process(s.style, state, r);
+        ASSERT_FALSE(r.failure) << *r.failure;
+        if (s.parts >= 0) EXPECT_EQ(r.finished_count, s.parts);
+
+        // In part order: "100_" sorts before "99_" as text.
+        auto names = test::file_names(out.path());
+        std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+            return std::stoi(a) < std::stoi(b);
+        });
+        ASSERT_EQ(static_cast<int>(names.size()), *r.finished_count);
+        std::string joined;
+        for (const auto& name : names) {
+            SCOPED_TRACE(name);
+            const body_text part = read_body(out.path() / name);
+            EXPECT_EQ(part.sections, source.sections);
+            joined += part.content;
+            const auto entries = test::read_zip(out.path() / name);
+            ASSERT_EQ(entries.size(), source_entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                EXPECT_EQ(entries[i].first, source_entries[i].first);
+                if (entries[i].first == main_name) continue;
+                EXPECT_TRUE(entries[i].second == source_entries[i].second) << entries[i].first;
+            }
+        }
+        EXPECT_TRUE(joined == source.content) << "the parts' bodies differ from the source's";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(documents, corpus_test, ::testing::ValuesIn(corpus_documents()),
+                         [](const auto& info) {
+                             std::string name = info.param.path.stem().string();
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(corpus, says_which_corpus_it_tests) {
+    if (!fs::exists(test::corpus_dir / "MANIFEST.tsv")) {
+        GTEST_SKIP() << "the shared corpus is not at " << test::corpus_dir
+                     << "; only the copies in tests/data/corpus were split";
+    }
+    SUCCEED() << "split the shared corpus at " << test::corpus_dir;
+}
+
+}  // namespace
+}  // namespace quirelane::engine

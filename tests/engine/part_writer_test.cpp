@@ -1,0 +1,158 @@
+#include "engine/part_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "document/xml_parser.h"
+#include "engine/section_breaks.h"
+#include "engine/split_run.h"
+#include "support/test_package.h"
+
+namespace quirelane::engine {
+namespace {
+
+using test::body_inner_xml;
+using test::para;
+using test::read_entry;
+using test::temp_dir;
+
+std::string serialise(xmlNode* node) {
+    document::xml_buffer_ptr buf(xmlBufferCreate());
+    xmlNodeDump(buf.get(), node->doc, node, 0, 0);
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buf.get())));
+}
+
+struct section_case {
+    const char* what;
+    std::string in;
+    std::string out;
+};
+
+class section_continuous_test : public ::testing::TestWithParam<section_case> {};
+
+TEST_P(section_continuous_test, places_the_type_where_the_schema_puts_it) {
+    const std::string decl = std::string(" xmlns:w=\"") + test::w_ns + "\"";
+    // Declare the namespace on the root element of the case.
+    std::string in = GetParam().in;
+    const auto name_end = in.find_first_of(" />");
+    in.insert(name_end, decl);
+    auto doc = document::parse_xml(in, "case.xml");
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    make_section_continuous(root);
+    std::string expected = GetParam().out;
+    expected.insert(expected.find_first_of(" />"), decl);
+    EXPECT_EQ(serialise(root), expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, section_continuous_test,
+    ::testing::Values(
+        section_case{"empty", "<w:sectPr/>", "<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"},
+        section_case{"first child when no reference or note properties",
+                     "<w:sectPr><w:pgSz w:w=\"1\"/><w:cols/></w:sectPr>",
+                     "<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"1\"/><w:cols/>"
+                     "</w:sectPr>"},
+        section_case{"after header and footer references",
+                     "<w:sectPr><w:headerReference w:id=\"1\"/><w:footerReference w:id=\"2\"/>"
+                     "<w:pgSz/></w:sectPr>",
+                     "<w:sectPr><w:headerReference w:id=\"1\"/><w:footerReference w:id=\"2\"/>"
+                     "<w:type w:val=\"continuous\"/><w:pgSz/></w:sectPr>"},
+        section_case{"after footnote and endnote properties",
+                     "<w:sectPr><w:footnotePr/><w:endnotePr/><w:pgSz/></w:sectPr>",
+                     "<w:sectPr><w:footnotePr/><w:endnotePr/><w:type w:val=\"continuous\"/>"
+                     "<w:pgSz/></w:sectPr>"},
+        section_case{"replaces an existing value in place",
+                     "<w:sectPr><w:headerReference/><w:type w:val=\"oddPage\"/><w:pgSz/>"
+                     "</w:sectPr>",
+                     "<w:sectPr><w:headerReference/><w:type w:val=\"continuous\"/><w:pgSz/>"
+                     "</w:sectPr>"},
+        section_case{"a type without a value gets one",
+                     "<w:sectPr><w:type/></w:sectPr>",
+                     "<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"}));
+
+TEST(section_continuous, declares_a_prefix_where_the_namespace_is_the_default) {
+    auto doc = document::parse_xml(std::string("<sectPr xmlns=\"") + test::w_ns + "\"><pgSz/></sectPr>",
+                                   "case.xml");
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    make_section_continuous(root);
+    EXPECT_EQ(serialise(root), std::string("<sectPr xmlns=\"") + test::w_ns +
+                                   "\"><type xmlns:w=\"" + test::w_ns +
+                                   "\" w:val=\"continuous\"/><pgSz/></sectPr>");
+}
+
+// Splits `body` at Heading 1 and returns the bodies of the parts in order.
+std::vector<std::string> part_bodies(const std::string& body) {
+    temp_dir dir;
+    test::write_docx(dir / "in.docx", body, {{"Normal", "Normal"}, {"Heading1", "heading 1"}});
+    app_state state;
+    state.set_input_file((dir / "in.docx").string());
+    state.set_output_dir(dir.path().string());
+    state.is_running = true;
+    test::recording_receiver r;
+    run_process("Heading 1", state, r);
+    if (r.failure) ADD_FAILURE() << *r.failure;
+    std::vector<std::string> bodies;
+    for (const auto& name : test::file_names(dir.path())) {
+        if (name == "in.docx") continue;
+        bodies.push_back(body_inner_xml(read_entry(dir / name, "word/document.xml")));
+    }
+    return bodies;
+}
+
+TEST(part_writer, section_ending_paragraphs_become_continuous_and_keep_their_settings) {
+    const std::string ending =
+        "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId9\"/>"
+        "<w:type w:val=\"nextPage\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:cols w:num=\"2\"/>"
+        "</w:sectPr></w:pPr></w:p>";
+    const std::string ending_out =
+        "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId9\"/>"
+        "<w:type w:val=\"continuous\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:cols w:num=\"2\"/>"
+        "</w:sectPr></w:pPr></w:p>";
+    const std::string final_in =
+        "<w:sectPr><w:footnotePr><w:pos w:val=\"beneathText\"/></w:footnotePr><w:pgSz/></w:sectPr>";
+    const std::string final_out =
+        "<w:sectPr><w:footnotePr><w:pos w:val=\"beneathText\"/></w:footnotePr>"
+        "<w:type w:val=\"continuous\"/><w:pgSz/></w:sectPr>";
+
+    const auto bodies = part_bodies(para("A", "Heading1") + ending + para("B", "Heading1") +
+                                    para("b") + final_in);
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], para("A", "Heading1") + ending_out + final_out);
+    // The last part carries the final section properties once.
+    EXPECT_EQ(bodies[1], para("B", "Heading1") + para("b") + final_out);
+}
+
+TEST(part_writer, a_source_without_final_section_properties_gives_just_the_batch) {
+    const auto bodies = part_bodies(para("A", "Heading1") + para("a") + para("B", "Heading1"));
+    EXPECT_EQ(bodies, (std::vector<std::string>{para("A", "Heading1") + para("a"),
+                                                para("B", "Heading1")}));
+}
+
+TEST(part_writer, every_body_level_section_properties_stays_with_the_last_one_last) {
+    // Not valid, but seen: section properties in the middle of the body. They stay in every
+    // part, and the batch goes before the last of them.
+    const auto bodies = part_bodies(para("A", "Heading1") + "<w:sectPr><w:cols/></w:sectPr>" +
+                                    para("B", "Heading1") + "<w:sectPr/>");
+    const std::string middle = "<w:sectPr><w:type w:val=\"continuous\"/><w:cols/></w:sectPr>";
+    const std::string last = "<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>";
+    EXPECT_EQ(bodies, (std::vector<std::string>{middle + para("A", "Heading1") + last,
+                                                middle + para("B", "Heading1") + last}));
+}
+
+TEST(part_writer, title_text_is_all_character_data_of_the_first_non_empty_paragraph) {
+    temp_dir dir;
+    const std::string body =
+        "<w:tbl><w:tr><w:tc>" + para("Table text") + "</w:tc></w:tr></w:tbl>" + para(" ") +
+        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> SEQ x </w:instrText>"
+        "</w:r><w:del w:id=\"1\" w:author=\"a\"><w:r><w:delText>Old </w:delText></w:r></w:del>"
+        "<w:r><w:t>New</w:t></w:r></w:p>";
+    test::write_docx(dir / "in.docx", body);
+    const auto doc = document::wordml_document::open(dir / "in.docx");
+    const part_writer writer(doc);
+    const auto elements = doc.body_elements();
+    EXPECT_EQ(writer.title_text(elements), "SEQ x Old New");
+    EXPECT_EQ(writer.file_name(elements, 2), "02_SEQ_x_Old_New.docx");
+    EXPECT_EQ(writer.title_text(std::span(elements).first(2)), "");
+}
+
+}  // namespace
+}  // namespace quirelane::engine

@@ -1,0 +1,376 @@
+#include "engine/split_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "support/test_package.h"
+
+namespace quirelane::engine {
+namespace {
+
+using test::body_inner_xml;
+using test::file_names;
+using test::para;
+using test::read_entry;
+using test::recording_receiver;
+using test::temp_dir;
+
+const std::vector<std::pair<std::string, std::string>> report_styles = {
+    {"Normal", "Normal"}, {"Title", "Title"}, {"Heading1", "heading 1"}};
+
+const std::string table_xml =
+    "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+const std::string final_section = "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+const std::string final_section_out =
+    "<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+
+// The worked example: a title page, two chapters, a table, the final section properties.
+std::string report_body() {
+    return para("Annual Report", "Title") + para("Prepared by the board") +
+           para("Introduction", "Heading1") + table_xml + para("Results", "Heading1") +
+           para("All good") + final_section;
+}
+
+// Runs a split of `source` into `out` at `style`, returning what the receiver saw.
+recording_receiver split(const std::filesystem::path& source, const std::filesystem::path& out,
+                         const std::string& style, app_state& state) {
+    state.set_input_file(source.string());
+    state.set_output_dir(out.string());
+    state.is_running = true;
+    recording_receiver receiver;
+    run_process(style, state, receiver);
+    return receiver;
+}
+
+recording_receiver split(const std::filesystem::path& source, const std::filesystem::path& out,
+                         const std::string& style) {
+    app_state state;
+    return split(source, out, style, state);
+}
+
+TEST(split_run, worked_example_gives_three_parts_with_their_bodies) {
+    temp_dir dir;
+    test::write_docx(dir / "report.docx", report_body(), report_styles);
+    std::filesystem::create_directory(dir / "out");
+
+    const auto r = split(dir / "report.docx", dir / "out", "Heading 1");
+
+    ASSERT_FALSE(r.failure) << *r.failure;
+    EXPECT_EQ(r.progress_values, (std::vector<int>{0, 14, 28, 42, 57, 71, 85}));
+    EXPECT_EQ(r.finished_count, 3);
+    EXPECT_EQ(file_names(dir / "out"),
+              (std::vector<std::string>{"01_Annual_Report.docx", "02_Introduction.docx",
+                                        "03_Results.docx"}));
+    auto body = [&](const char* name) {
+        return body_inner_xml(read_entry(dir / "out" / name, "word/document.xml"));
+    };
+    EXPECT_EQ(body("01_Annual_Report.docx"),
+              para("Annual Report", "Title") + para("Prepared by the board") + final_section_out);
+    EXPECT_EQ(body("02_Introduction.docx"),
+              para("Introduction", "Heading1") + table_xml + final_section_out);
+    EXPECT_EQ(body("03_Results.docx"),
+              para("Results", "Heading1") + para("All good") + final_section_out);
+}
+
+TEST(split_run, everything_outside_the_body_and_every_other_entry_is_the_sources) {
+    temp_dir dir;
+    const std::string image(5000, '\x7f');
+    test::write_docx(dir / "report.docx", report_body(), report_styles,
+                     {{"word/media/image1.png", image}, {"docProps/core.xml", "<core/>"}});
+    std::filesystem::create_directory(dir / "out");
+    ASSERT_FALSE(split(dir / "report.docx", dir / "out", "Heading 1").failure);
+
+    const auto source = test::read_zip(dir / "report.docx");
+    for (const auto& name : file_names(dir / "out")) {
+        const auto part = test::read_zip(dir / "out" / name);
+        ASSERT_EQ(part.size(), source.size()) << name;
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            EXPECT_EQ(part[i].first, source[i].first) << name;
+            if (part[i].first == "word/document.xml") {
+                const std::string& out = part[i].second;
+                const std::string& in = source[i].second;
+                EXPECT_EQ(out.substr(0, out.find("<w:body>")), in.substr(0, in.find("<w:body>")));
+                EXPECT_EQ(out.substr(out.find("</w:body>")), in.substr(in.find("</w:body>")));
+            } else {
+                EXPECT_EQ(part[i].second, source[i].second) << name << " " << part[i].first;
+                EXPECT_EQ(test::read_raw_entry(dir / "out" / name, part[i].first),
+                          test::read_raw_entry(dir / "report.docx", part[i].first));
+            }
+        }
+    }
+}
+
+struct cut_case {
+    const char* what;
+    std::string body;
+    std::string style;
+    std::vector<std::string> files;
+};
+
+class cut_rule_test : public ::testing::TestWithParam<cut_case> {};
+
+TEST_P(cut_rule_test, writes_the_expected_parts) {
+    const cut_case& c = GetParam();
+    temp_dir dir;
+    test::write_docx(dir / "in.docx", c.body, report_styles);
+    std::filesystem::create_directory(dir / "out");
+    const auto r = split(dir / "in.docx", dir / "out", c.style);
+    ASSERT_FALSE(r.failure) << *r.failure;
+    EXPECT_EQ(r.finished_count, static_cast<int>(c.files.size()));
+    EXPECT_EQ(file_names(dir / "out"), c.files);
+}
+
+const std::string nested_heading_paragraph =
+    "<w:p><w:r><w:pict><w:txbxContent>" + para("Boxed", "Heading1") +
+    "</w:txbxContent></w:pict></w:r></w:p>";
+const std::string removed_heading_paragraph =
+    "<w:p><w:pPr><w:pPrChange w:id=\"1\" w:author=\"a\"><w:pPr><w:pStyle w:val=\"Heading1\"/>"
+    "</w:pPr></w:pPrChange></w:pPr><w:r><w:t>Was a heading</w:t></w:r></w:p>";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, cut_rule_test,
+    ::testing::Values(
+        cut_case{"first element is a cut: no empty part",
+                 para("One", "Heading1") + para("a") + para("Two", "Heading1"), "Heading 1",
+                 {"01_One.docx", "02_Two.docx"}},
+        cut_case{"no cut: one part", para("a") + para("b"), "Heading 1", {"01_a.docx"}},
+        cut_case{"empty style name: one part", para("x", "Heading1") + para("y", "Heading1"), "",
+                 {"01_x.docx"}},
+        cut_case{"empty body: no part", "", "Heading 1", {}},
+        cut_case{"two consecutive cuts", para("A", "Heading1") + para("B", "Heading1"),
+                 "Heading 1", {"01_A.docx", "02_B.docx"}},
+        cut_case{"a styled paragraph in a table is no cut",
+                 para("Top") + "<w:tbl><w:tr><w:tc>" + para("In", "Heading1") +
+                     "</w:tc></w:tr></w:tbl>",
+                 "Heading 1", {"01_Top.docx"}},
+        cut_case{"unknown name: its spaces removed give the id",
+                 para("a") + para("Cut", "Heading1"), "Head ing1", {"01_a.docx", "02_Cut.docx"}},
+        cut_case{"names are case-sensitive", para("a") + para("Cut", "Heading1"), "heading 1",
+                 {"01_a.docx"}},
+        cut_case{"a nested paragraph's style decides when the paragraph has none",
+                 para("a") + nested_heading_paragraph, "Heading 1",
+                 {"01_a.docx", "02_Boxed.docx"}},
+        cut_case{"a paragraph's own style comes first",
+                 para("a") + "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:pict>"
+                             "<w:txbxContent>" + para("Boxed", "Heading1") +
+                     "</w:txbxContent></w:pict></w:r></w:p>",
+                 "Heading 1", {"01_a.docx"}},
+        cut_case{"a removed style kept in a tracked change decides",
+                 para("a") + removed_heading_paragraph, "Heading 1",
+                 {"01_a.docx", "02_Was_a_heading.docx"}},
+        cut_case{"blank paragraphs fall back to the section number",
+                 para("a") + para(" ", "Heading1") + para("\u00a0"), "Heading 1",
+                 {"01_a.docx", "02_Section_2.docx"}},
+        cut_case{"the title skips tables and blank paragraphs",
+                 para("a") + para("", "Heading1") + table_xml + para("  Results "), "Heading 1",
+                 {"01_a.docx", "02_Results.docx"}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+struct progress_case {
+    std::size_t i;
+    std::size_t total;
+    int value;
+};
+
+class progress_value_test : public ::testing::TestWithParam<progress_case> {};
+
+TEST_P(progress_value_test, divides_then_multiplies_then_truncates) {
+    EXPECT_EQ(progress_value(GetParam().i, GetParam().total), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, progress_value_test,
+                         ::testing::Values(progress_case{29, 100, 28}, progress_case{57, 100, 56},
+                                           progress_case{29, 50, 57}, progress_case{0, 1, 0},
+                                           progress_case{2, 3, 66}, progress_case{99, 100, 99}));
+
+TEST(split_run, gives_one_progress_notice_per_element) {
+    temp_dir dir;
+    test::write_docx(dir / "in.docx", para("a") + para("b") + final_section, report_styles);
+    EXPECT_EQ(split(dir / "in.docx", dir.path(), "Heading 1").progress_values,
+              (std::vector<int>{0, 33, 66}));
+    test::write_docx(dir / "one.docx", para("a"), report_styles);
+    EXPECT_EQ(split(dir / "one.docx", dir.path(), "").progress_values, (std::vector<int>{0}));
+}
+
+// Calls `action` when the n-th progress notice arrives.
+struct acting_receiver : recording_receiver {
+    std::size_t at = 0;
+    std::function<void()> action;
+    void progress(int val) override {
+        recording_receiver::progress(val);
+        if (progress_values.size() == at) action();
+    }
+};
+
+TEST(split_run, stop_keeps_written_parts_and_drops_the_gathered_batch) {
+    temp_dir dir;
+    test::write_docx(dir / "report.docx", report_body(), report_styles);
+    std::filesystem::create_directory(dir / "out");
+    app_state state;
+    state.set_input_file((dir / "report.docx").string());
+    state.set_output_dir((dir / "out").string());
+    state.is_running = true;
+    acting_receiver r;
+    r.at = 4;  // after the table, before Results
+    r.action = [&] { state.is_running = false; };
+    run_process("Heading 1", state, r);
+
+    EXPECT_FALSE(r.failure);
+    EXPECT_EQ(r.finished_count, 1);
+    EXPECT_EQ(r.progress_values, (std::vector<int>{0, 14, 28, 42}));
+    EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{"01_Annual_Report.docx"}));
+}
+
+TEST(split_run, stop_after_the_last_element_drops_the_last_batch) {
+    temp_dir dir;
+    test::write_docx(dir / "report.docx", report_body(), report_styles);
+    app_state state;
+    state.set_input_file((dir / "report.docx").string());
+    state.set_output_dir(dir.path().string());
+    state.is_running = true;
+    acting_receiver r;
+    r.at = 7;
+    r.action = [&] { state.is_running = false; };
+    run_process("Heading 1", state, r);
+    EXPECT_EQ(r.finished_count, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "03_Results.docx"));
+}
+
+TEST(split_run, failure_at_part_three_keeps_parts_one_and_two) {
+    temp_dir dir;
+    test::write_docx(dir / "report.docx", report_body(), report_styles);
+    std::filesystem::create_directories(dir / "out" / "03_Results.docx");
+
+    const auto r = split(dir / "report.docx", dir / "out", "Heading 1");
+
+    ASSERT_TRUE(r.failure);
+    EXPECT_NE(r.failure->find("03_Results.docx"), std::string::npos) << *r.failure;
+    EXPECT_NE(r.failure->find("Is a directory"), std::string::npos) << *r.failure;
+    EXPECT_FALSE(r.finished_count);
+    // No temporary file is left behind.
+    EXPECT_EQ(file_names(dir / "out"),
+              (std::vector<std::string>{"01_Annual_Report.docx", "02_Introduction.docx",
+                                        "03_Results.docx"}));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "out" / "03_Results.docx"));
+}
+
+TEST(split_run, failures_are_reported_not_thrown) {
+    temp_dir dir;
+    const auto missing = split(dir / "missing.docx", dir.path(), "Heading 1");
+    ASSERT_TRUE(missing.failure);
+    EXPECT_NE(missing.failure->find("missing.docx"), std::string::npos) << *missing.failure;
+    EXPECT_FALSE(missing.finished_count);
+
+    test::write_docx(dir / "in.docx", report_body(), report_styles);
+    const auto no_folder = split(dir / "in.docx", dir / "nowhere", "Heading 1");
+    ASSERT_TRUE(no_folder.failure);
+    EXPECT_NE(no_folder.failure->find("No such file or directory"), std::string::npos)
+        << *no_folder.failure;
+}
+
+TEST(split_run, an_existing_file_of_a_parts_name_is_replaced) {
+    temp_dir dir;
+    test::write_docx(dir / "report.docx", report_body(), report_styles);
+    std::filesystem::create_directory(dir / "out");
+    { std::ofstream(dir / "out" / "02_Introduction.docx") << "old"; }
+    ASSERT_FALSE(split(dir / "report.docx", dir / "out", "Heading 1").failure);
+    EXPECT_NE(test::file_bytes(dir / "out" / "02_Introduction.docx"), "old");
+    EXPECT_EQ(body_inner_xml(read_entry(dir / "out" / "02_Introduction.docx", "word/document.xml")),
+              para("Introduction", "Heading1") + table_xml + final_section_out);
+}
+
+TEST(split_run, keeps_to_the_source_it_opened_when_another_is_chosen) {
+    temp_dir dir;
+    test::write_docx(dir / "report.docx", report_body(), report_styles);
+    test::write_docx(dir / "other.docx", para("Other"), {{"Other", "Other"}});
+    std::filesystem::create_directory(dir / "out");
+    app_state state;
+    state.set_input_file((dir / "report.docx").string());
+    state.set_output_dir((dir / "out").string());
+    state.is_running = true;
+    acting_receiver r;
+    r.at = 1;
+    r.action = [&] { state.set_input_file((dir / "other.docx").string()); };
+    run_process("Heading 1", state, r);
+
+    ASSERT_FALSE(r.failure);
+    EXPECT_EQ(r.finished_count, 3);
+    for (const auto& name : file_names(dir / "out")) {
+        EXPECT_EQ(read_entry(dir / "out" / name, "word/styles.xml"),
+                  read_entry(dir / "report.docx", "word/styles.xml"));
+    }
+}
+
+TEST(split_run, reads_the_output_folder_again_for_each_part) {
+    temp_dir dir;
+    test::write_docx(dir / "report.docx", report_body(), report_styles);
+    std::filesystem::create_directory(dir / "a");
+    std::filesystem::create_directory(dir / "b");
+    app_state state;
+    state.set_input_file((dir / "report.docx").string());
+    state.set_output_dir((dir / "a").string());
+    state.is_running = true;
+    acting_receiver r;
+    r.at = 3;  // after part 1 was written
+    r.action = [&] { state.set_output_dir((dir / "b").string()); };
+    run_process("Heading 1", state, r);
+    EXPECT_EQ(file_names(dir / "a"), (std::vector<std::string>{"01_Annual_Report.docx"}));
+    EXPECT_EQ(file_names(dir / "b"),
+              (std::vector<std::string>{"02_Introduction.docx", "03_Results.docx"}));
+}
+
+TEST(split_run, never_writes_over_the_source_under_any_path) {
+    temp_dir dir;
+    // The source carries the name its first part would get, in the output folder itself.
+    test::write_docx(dir / "01_Annual_Report.docx", report_body(), report_styles);
+    const std::string before = test::file_bytes(dir / "01_Annual_Report.docx");
+    std::filesystem::create_directory_symlink(dir.path(), dir / "alias");
+
+    for (const auto& out : {dir.path(), dir / "alias"}) {
+        const auto r = split(dir / "01_Annual_Report.docx", out, "Heading 1");
+        ASSERT_TRUE(r.failure);
+        EXPECT_NE(r.failure->find("source document"), std::string::npos) << *r.failure;
+        EXPECT_EQ(test::file_bytes(dir / "01_Annual_Report.docx"), before);
+    }
+    // A hard link to the source is the same file too.
+    std::filesystem::create_directory(dir / "out");
+    std::filesystem::create_hard_link(dir / "01_Annual_Report.docx",
+                                      dir / "out" / "01_Annual_Report.docx");
+    const auto r = split(dir / "01_Annual_Report.docx", dir / "out", "Heading 1");
+    ASSERT_TRUE(r.failure);
+    EXPECT_EQ(test::file_bytes(dir / "01_Annual_Report.docx"), before);
+}
+
+TEST(split_run, resolves_the_name_through_the_styles_display_names) {
+    const std::vector<document::style> styles = {
+        {"Normal", "Normal", "paragraph", true},
+        {"berschrift1", "Heading 1", "paragraph", false},
+        {"Second", "Heading 1", "paragraph", false},
+        {"NoName", std::nullopt, "paragraph", false},
+    };
+    EXPECT_EQ(resolve_target_id(styles, "Heading 1"), "berschrift1");
+    EXPECT_EQ(resolve_target_id(styles, "Heading 2"), "Heading2");
+    EXPECT_EQ(resolve_target_id(styles, "a\tb c"), "a\tbc");
+    EXPECT_EQ(resolve_target_id(styles, ""), "");
+}
+
+TEST(plan_process, names_the_parts_without_writing) {
+    temp_dir dir;
+    test::write_docx(dir / "report.docx", report_body(), report_styles);
+    app_state state;
+    state.set_input_file((dir / "report.docx").string());
+    state.set_output_dir((dir / "out").string());
+    state.is_running = true;
+    recording_receiver r;
+    std::vector<std::string> names;
+    plan_process("Heading 1", state, r, [&](const std::string& n) { names.push_back(n); });
+    EXPECT_EQ(names, (std::vector<std::string>{"01_Annual_Report.docx", "02_Introduction.docx",
+                                               "03_Results.docx"}));
+    EXPECT_EQ(r.finished_count, 3);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+}  // namespace
+}  // namespace quirelane::engine
