@@ -3,6 +3,10 @@
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+# The ThreadSanitizer and fuzzing builds live inside SANITIZE_DIR, so that `make clean` removes them.
+TSAN_DIR ?= $(SANITIZE_DIR)/tsan
+FUZZ_DIR ?= $(SANITIZE_DIR)/fuzz
+FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -25,6 +29,36 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Installs into $(PREFIX) (default /usr/local); DESTDIR=/some/root stages it there instead.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+# The Debian package, in $(BUILD_DIR) (quirelane_VERSION_ARCH.deb).
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
+# Every test under AddressSanitizer + UndefinedBehaviorSanitizer (window tests, if any, run on
+# Qt's offscreen platform), then the engine's stop test under ThreadSanitizer.
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_BUILD_UI=OFF \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target stop_thread_test
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/engine/stop_thread_test
+
+# The libFuzzer targets (clang), each run for FUZZ_SECONDS; crash inputs land in
+# $(FUZZ_DIR)/fuzz-work/crashes-*/.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUIRELANE_FUZZ=ON -DQUIRELANE_SANITIZE=ON -DQUIRELANE_BUILD_UI=OFF -DQUIRELANE_BUILD_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core
+  dpkg-dev file desktop-file-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()
