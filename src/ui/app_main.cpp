@@ -1,16 +1,51 @@
 #include "ui/app_main.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <memory>
+#include <optional>
+
+#include "ui/dialogs.h"
+#include "ui/main_app.h"
+
+#ifdef __APPLE__
+#include "ui/macos_bundle.h"
+#endif
 
 namespace quirelane::ui {
 
 int app_main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label("Quirelane");
-    label.resize(460, 520);
-    label.show();
-    return app.exec();
+    int exit_code = 0;
+    {
+        QApplication app(argc, argv);
+        QWidget root;
+
+        std::optional<double> pixels_per_point;
+#ifdef __APPLE__
+        // Fonts are drawn at 2 pixels per point, and the running bundle names its icon file.
+        pixels_per_point = 2.0;
+        set_bundle_icon_file();
+#endif
+
+        MainApp main_app(root, std::make_shared<qt_dialogs>(), pixels_per_point);
+        root.show();
+        exit_code = QApplication::exec();
+    }
+    // The window is gone, and with it the running flag: a run still under way stops after the
+    // part it is writing. Give that part a few seconds to be completed and renamed into place,
+    // then leave without running the libraries' clean-up under the worker's feet. A part still
+    // unfinished then stays under its hidden temporary name, never under a part's name.
+    if (MainApp::runs_in_progress() > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (MainApp::runs_in_progress() > 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::_Exit(exit_code);
+    }
+    return exit_code;
 }
 
 }  // namespace quirelane::ui

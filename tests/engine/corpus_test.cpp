@@ -59,7 +59,8 @@ std::vector<corpus_document> corpus_documents() {
     std::vector<corpus_document> docs;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() != ".docx") continue;
-        corpus_document d{entry.path()};
+        corpus_document d;
+        d.path = entry.path();
         if (auto it = checks.find(entry.path().filename().string()); it != checks.end()) {
             d.known_bad = it->second == "n/a";
             for (std::sregex_iterator m(it->second.begin(), it->second.end(), split_re), end;
@@ -140,7 +141,9 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         test::recording_receiver r;
         run_process(s.style, state, r);
         ASSERT_FALSE(r.failure) << *r.failure;
-        if (s.parts >= 0) EXPECT_EQ(r.finished_count, s.parts);
+        if (s.parts >= 0) {
+            EXPECT_EQ(r.finished_count, s.parts);
+        }
 
         // In part order: "100_" sorts before "99_" as text.
         auto names = test::file_names(out.path());

@@ -1,0 +1,446 @@
+#include "ui/main_app.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <thread>
+
+#include "document/style_list.h"
+#include "engine/split_run.h"
+#include "ui/window_receiver.h"
+
+namespace quirelane::ui {
+namespace {
+
+std::atomic<int> live_runs{0};
+
+// The dynamic property that names a widget's style in the window's style sheet.
+constexpr const char* named_style = "named_style";
+
+// A path as the engine and the file system take it.
+std::string to_native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The last component of a path: the file name with its extension, or empty for a root folder.
+QString last_component(const QString& path) {
+    return QFile::decodeName(
+        QByteArray::fromStdString(std::filesystem::path(to_native(path)).filename().string()));
+}
+
+// The first local .docx file among dragged URLs; empty when there is none.
+QString dropped_document(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) return {};
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile() &&
+            url.toLocalFile().endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive)) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
+}
+
+// Shows the wait cursor while it lives.
+class wait_cursor {
+  public:
+    wait_cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~wait_cursor() { QApplication::restoreOverrideCursor(); }
+    wait_cursor(const wait_cursor&) = delete;
+    wait_cursor& operator=(const wait_cursor&) = delete;
+};
+
+// Places `widget` in a column with `above` and `below` pixels of space around it.
+void stack(QVBoxLayout* column, QWidget* widget, int above, int below, Qt::Alignment align = {}) {
+    if (above > 0) column->addSpacing(above);
+    column->addWidget(widget, 0, align);
+    if (below > 0) column->addSpacing(below);
+}
+
+QLabel* make_label(const QString& text, const char* style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty(named_style, QString::fromLatin1(style));
+    return label;
+}
+
+QPushButton* make_button(const QString& text, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setProperty(named_style, QStringLiteral("TButton"));
+    // Reachable with Tab on every system; Space, Enter and Return press it.
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoDefault(true);
+    return button;
+}
+
+}  // namespace
+
+MainApp::MainApp(QWidget& root, std::shared_ptr<dialogs> dialogs,
+                 std::optional<double> pixels_per_point)
+    : root_(root),
+      dialogs_(std::move(dialogs)),
+      pixels_per_point_(pixels_per_point),
+      state_(std::make_shared<engine::app_state>()) {
+    root_.setWindowTitle(QStringLiteral("Quirelane"));
+    root_.resize(460, 520);
+    bg_color_ = QStringLiteral("#f5f5f7");
+    text_color_ = QStringLiteral("#1d1d1f");
+    secondary_text_ = QStringLiteral("#86868b");
+    accent_color_ = QStringLiteral("#0071e3");
+    QPalette root_palette = root_.palette();
+    root_palette.setColor(QPalette::Window, QColor(bg_color_));
+    root_.setPalette(root_palette);
+    root_.setAutoFillBackground(true);
+    state_->set_input_file({});
+    state_->set_output_dir({});
+    state_->is_running.store(false);
+    // Fusion plays the part of the "clam" theme: a plain, fully style-sheet-able look.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    setup_styles();
+    init_ui();
+}
+
+MainApp::~MainApp() {
+    // A run that outlives the window posts nothing more and stops before its next element.
+    if (receiver_) receiver_->detach();
+    state_->is_running.store(false);
+}
+
+QString MainApp::font_family() {
+    static const QString family = [] {
+        const char* const candidates[] = {"SF Pro Display", "SF Pro Text",     "Helvetica Neue",
+                                          "Inter",          "Cantarell",       "Noto Sans",
+                                          "DejaVu Sans",    "Liberation Sans", "Arial"};
+        for (const char* candidate : candidates) {
+            if (QFontDatabase::hasFamily(QString::fromLatin1(candidate))) {
+                return QString::fromLatin1(candidate);
+            }
+        }
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
+
+int MainApp::runs_in_progress() { return live_runs.load(); }
+
+// The named styles of the window, as one style sheet on the root. Every rule is scoped to the
+// main frame, so message boxes opened on the window keep the plain Fusion look. A variant of
+// TLabel ("Sub.TLabel", ...) is a more specific rule than TLabel and so takes the TLabel settings
+// it does not set itself.
+void MainApp::setup_styles() {
+    const QString family = font_family();
+    const auto font = [&](int points, bool bold) {
+        const QString size =
+            pixels_per_point_ ? QStringLiteral("%1px").arg(std::lround(points * *pixels_per_point_))
+                              : QStringLiteral("%1pt").arg(points);
+        return QStringLiteral("font-family: \"%1\"; font-size: %2; font-weight: %3;")
+            .arg(family, size, bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+    };
+    // The "clam" theme's own colours for a button's border, focus and disabled state.
+    const QString theme_border = QStringLiteral("#9e9a91");
+    const QString theme_focus = QStringLiteral("#4a6984");
+    const QString theme_disabled_bg = QStringLiteral("#dcdad5");
+    const QString theme_disabled_fg = QStringLiteral("#999999");
+
+    QStringList rules;
+    // TFrame
+    rules << QStringLiteral(
+                 "QFrame#main_frame, #main_frame QFrame[named_style=\"TFrame\"] "
+                 "{ background-color: %1; border: none; }")
+                 .arg(bg_color_);
+    // TLabel
+    rules << QStringLiteral("#main_frame QLabel { background-color: %1; color: %2; %3 }")
+                 .arg(bg_color_, text_color_, font(11, false));
+    // Header.TLabel
+    rules << QStringLiteral("#main_frame QLabel[named_style=\"Header.TLabel\"] { %1 color: %2; }")
+                 .arg(font(16, true), text_color_);
+    // Sub.TLabel
+    rules << QStringLiteral("#main_frame QLabel[named_style=\"Sub.TLabel\"] { %1 color: %2; }")
+                 .arg(font(10, false), secondary_text_);
+    // Percent.TLabel
+    rules << QStringLiteral("#main_frame QLabel[named_style=\"Percent.TLabel\"] { %1 color: %2; }")
+                 .arg(font(10, true), accent_color_);
+    // TButton: the theme's disabled look, then enabled, then the pointer over an enabled button.
+    rules << QStringLiteral(
+                 "#main_frame QPushButton { %1 background-color: %2; color: %3; "
+                 "border: 1px solid %4; border-radius: 3px; padding: 5px; }")
+                 .arg(font(10, false), theme_disabled_bg, theme_disabled_fg, theme_border);
+    rules << QStringLiteral(
+                 "#main_frame QPushButton:enabled { background-color: #ffffff; color: %1; }")
+                 .arg(text_color_);
+    rules << QStringLiteral("#main_frame QPushButton:enabled:hover { background-color: #e8e8ed; }");
+    rules << QStringLiteral("#main_frame QPushButton:focus { border-color: %1; }").arg(theme_focus);
+    // Apple.Horizontal.TProgressbar: trough and border "#e1e1e1", an 8-pixel bar in the accent
+    // colour, its light and dark edges in the accent colour too.
+    rules << QStringLiteral(
+        "#main_frame QProgressBar[named_style=\"Apple.Horizontal.TProgressbar\"] "
+        "{ background-color: #e1e1e1; border: 1px solid #e1e1e1; "
+        "border-radius: 0px; min-height: 8px; max-height: 8px; }");
+    rules << QStringLiteral(
+                 "#main_frame QProgressBar[named_style=\"Apple.Horizontal.TProgressbar\"]"
+                 "::chunk { background-color: %1; border: 1px solid %1; }")
+                 .arg(accent_color_);
+    style_sheet_ = rules.join(QLatin1Char('\n'));
+    root_.setStyleSheet(style_sheet_);
+}
+
+void MainApp::init_ui() {
+    auto* root_layout = new QVBoxLayout(&root_);
+    root_layout->setContentsMargins(0, 0, 0, 0);
+    root_layout->setSpacing(0);
+    auto* main_frame = new QFrame(&root_);
+    main_frame->setObjectName(QStringLiteral("main_frame"));
+    main_frame->setProperty(named_style, QStringLiteral("TFrame"));
+    root_layout->addWidget(main_frame);
+
+    auto* column = new QVBoxLayout(main_frame);
+    column->setContentsMargins(30, 20, 30, 20);
+    column->setSpacing(0);
+
+    auto* header = make_label(QStringLiteral("Quirelane"), "Header.TLabel", main_frame);
+    header->setObjectName(QStringLiteral("lbl_header"));
+    stack(column, header, 0, 20, Qt::AlignHCenter);
+
+    btn_file_ = make_button(QStringLiteral("Choose Source File"), "btn_file", main_frame);
+    connect(btn_file_, &QPushButton::clicked, this, &MainApp::select_file);
+    stack(column, btn_file_, 0, 5);
+
+    // Wrapped at 380 pixels, centred, its wrapped lines centred.
+    lbl_file_ = make_label(QStringLiteral("No file selected"), "Sub.TLabel", main_frame);
+    lbl_file_->setObjectName(QStringLiteral("lbl_file"));
+    lbl_file_->setWordWrap(true);
+    lbl_file_->setFixedWidth(380);
+    lbl_file_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    stack(column, lbl_file_, 0, 15, Qt::AlignHCenter);
+
+    auto* style_caption = make_label(QStringLiteral("Splitting Style:"), "TLabel", main_frame);
+    style_caption->setObjectName(QStringLiteral("lbl_style"));
+    stack(column, style_caption, 0, 5, Qt::AlignLeft);
+
+    combo_styles_ = new QComboBox(main_frame);
+    combo_styles_->setObjectName(QStringLiteral("combo_styles"));
+    combo_styles_->setEditable(false);
+    combo_styles_->setFocusPolicy(Qt::StrongFocus);
+    // With an empty list the drop-down keeps showing the earlier selection as its placeholder,
+    // drawn like a selected entry.
+    QPalette combo_palette = combo_styles_->palette();
+    combo_palette.setColor(QPalette::PlaceholderText, combo_palette.color(QPalette::ButtonText));
+    combo_styles_->setPalette(combo_palette);
+    combo_styles_->installEventFilter(this);
+    stack(column, combo_styles_, 0, 15);
+
+    btn_folder_ = make_button(QStringLiteral("Choose Output Folder"), "btn_folder", main_frame);
+    connect(btn_folder_, &QPushButton::clicked, this, &MainApp::select_folder);
+    stack(column, btn_folder_, 0, 5);
+
+    lbl_folder_ = make_label(QStringLiteral("No folder selected"), "Sub.TLabel", main_frame);
+    lbl_folder_->setObjectName(QStringLiteral("lbl_folder"));
+    lbl_folder_->setWordWrap(true);
+    lbl_folder_->setFixedWidth(380);
+    lbl_folder_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    stack(column, lbl_folder_, 0, 15, Qt::AlignHCenter);
+
+    auto* progress_row = new QFrame(main_frame);
+    progress_row->setObjectName(QStringLiteral("progress_row"));
+    progress_row->setProperty(named_style, QStringLiteral("TFrame"));
+    auto* progress_layout = new QHBoxLayout(progress_row);
+    progress_layout->setContentsMargins(0, 0, 0, 0);
+    progress_layout->setSpacing(0);
+    auto* progress_caption = make_label(QStringLiteral("Progress:"), "Sub.TLabel", progress_row);
+    progress_caption->setObjectName(QStringLiteral("lbl_progress"));
+    progress_layout->addWidget(progress_caption);
+    progress_layout->addStretch(1);
+    lbl_percent_ = make_label(QStringLiteral("0%"), "Percent.TLabel", progress_row);
+    lbl_percent_->setObjectName(QStringLiteral("lbl_percent"));
+    progress_layout->addWidget(lbl_percent_);
+    stack(column, progress_row, 10, 2);
+
+    progress_ = new QProgressBar(main_frame);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setProperty(named_style, QStringLiteral("Apple.Horizontal.TProgressbar"));
+    progress_->setOrientation(Qt::Horizontal);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    stack(column, progress_, 0, 25);
+
+    auto* button_row = new QFrame(main_frame);
+    button_row->setObjectName(QStringLiteral("button_row"));
+    button_row->setProperty(named_style, QStringLiteral("TFrame"));
+    auto* button_layout = new QHBoxLayout(button_row);
+    button_layout->setContentsMargins(0, 0, 0, 0);
+    button_layout->setSpacing(0);
+    btn_run_ = make_button(QStringLiteral("Start Process"), "btn_run", button_row);
+    btn_stop_ = make_button(QStringLiteral("Stop"), "btn_stop", button_row);
+    btn_stop_->setEnabled(false);
+    for (QPushButton* button : {btn_run_, btn_stop_}) {
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    connect(btn_run_, &QPushButton::clicked, this, &MainApp::start_task);
+    connect(btn_stop_, &QPushButton::clicked, this, &MainApp::stop_task);
+    button_layout->addWidget(btn_run_, 1);
+    button_layout->addSpacing(5 + 5);
+    button_layout->addWidget(btn_stop_, 1);
+    stack(column, button_row, 0, 0);
+
+    column->addStretch(1);
+
+    // Dropping a .docx file on the window chooses it.
+    root_.setAcceptDrops(true);
+    root_.installEventFilter(this);
+}
+
+void MainApp::select_file() {
+    const std::optional<QString> path = dialogs_->open_file(&root_);
+    if (!path) return;
+    choose_input_file(*path);
+}
+
+void MainApp::choose_input_file(const QString& path) {
+    state_->set_input_file(to_native(path));
+    lbl_file_->setText(last_component(path));
+    try {
+        std::vector<std::string> names;
+        {
+            const wait_cursor busy;
+            names = document::read_style_list(std::filesystem::path(to_native(path)));
+        }
+        replace_style_list(names);
+    } catch (const std::exception& e) {
+        dialogs_->show_error(
+            &root_, QStringLiteral("Error"),
+            QStringLiteral("Failed to read styles: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void MainApp::replace_style_list(const std::vector<std::string>& names) {
+    const QString kept = selected_style();
+    combo_styles_->clear();
+    for (const std::string& name : names) combo_styles_->addItem(QString::fromStdString(name));
+    if (names.empty()) {
+        combo_styles_->setPlaceholderText(kept);
+    } else {
+        combo_styles_->setPlaceholderText({});
+        combo_styles_->setCurrentIndex(0);
+    }
+}
+
+QString MainApp::selected_style() const {
+    return combo_styles_->currentIndex() >= 0 ? combo_styles_->currentText()
+                                              : combo_styles_->placeholderText();
+}
+
+void MainApp::select_folder() {
+    const std::optional<QString> path = dialogs_->choose_folder(&root_);
+    if (!path) return;
+    state_->set_output_dir(to_native(*path));
+    lbl_folder_->setText(last_component(*path));
+}
+
+void MainApp::start_task() {
+    if (state_->input_file().empty() || state_->output_dir().empty()) {
+        dialogs_->show_warning(&root_, QStringLiteral("Warning"),
+                               QStringLiteral("Please select file and folder first!"));
+        return;
+    }
+    state_->is_running.store(true);
+    // Stop is enabled first so that keyboard focus moves on to it from the start button.
+    btn_stop_->setEnabled(true);
+    btn_run_->setEnabled(false);
+    progress_->setValue(0);
+    lbl_percent_->setText(QStringLiteral("0%"));
+    const std::string target_style_name = selected_style().toStdString();
+
+    if (receiver_) receiver_->detach();
+    receiver_ = std::make_shared<window_receiver>(*this);
+    // The worker holds its own share of the state and the receiver, never the window.
+    live_runs.fetch_add(1);
+    std::thread([target_style_name, state = state_, receiver = receiver_] {
+        engine::run_process(target_style_name, *state, *receiver);
+        live_runs.fetch_sub(1);
+    }).detach();
+}
+
+void MainApp::stop_task() {
+    state_->is_running.store(false);
+    btn_stop_->setEnabled(false);
+}
+
+void MainApp::update_progress(int val) {
+    progress_->setValue(val);
+    lbl_percent_->setText(QString::number(val) + QLatin1Char('%'));
+}
+
+void MainApp::finish_ui(int count) {
+    progress_->setValue(100);
+    lbl_percent_->setText(QStringLiteral("100%"));
+    reset_buttons();
+    if (state_->is_running.load()) {
+        dialogs_->show_information(&root_, QStringLiteral("Done"),
+                                   QStringLiteral("Successfully created %1 files!").arg(count));
+    } else {
+        dialogs_->show_warning(&root_, QStringLiteral("Stopped"),
+                               QStringLiteral("Process was stopped by user."));
+    }
+}
+
+void MainApp::reset_buttons() {
+    btn_run_->setEnabled(true);
+    btn_stop_->setEnabled(false);
+}
+
+void MainApp::show_run_failure(const QString& message) {
+    dialogs_->show_error(&root_, QStringLiteral("Error"), message);
+}
+
+bool MainApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &root_) {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (!dropped_document(drag->mimeData()).isEmpty()) {
+                    drag->acceptProposedAction();
+                    return true;
+                }
+                break;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const QString path = dropped_document(drop->mimeData());
+                if (!path.isEmpty()) {
+                    drop->acceptProposedAction();
+                    choose_input_file(path);
+                    return true;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    } else if (watched == combo_styles_ && event->type() == QEvent::KeyPress) {
+        // Enter opens the list, as Space already does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            combo_styles_->showPopup();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quirelane::ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/app_state.h"
+#include "ui/dialogs.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace quirelane::ui {
+
+class window_receiver;
+
+// The application: the main window's look, its widgets, the state shared with runs and every
+// handler. Built on a root window that it does not own and must not outlive; the widgets it
+// creates are children of the root. Each widget's objectName is its field name without the
+// trailing underscore ("btn_file", "combo_styles", ...). Everything here runs on the window's
+// thread; runs go on detached worker threads that hold their own share of the state.
+class MainApp : public QObject {
+    Q_OBJECT
+
+  public:
+    // Builds the window in its initial state. `pixels_per_point`, when given, is the scaling that
+    // turns font sizes in points into pixels; otherwise the system's own conversion applies.
+    MainApp(QWidget& root, std::shared_ptr<dialogs> dialogs,
+            std::optional<double> pixels_per_point = std::nullopt);
+    ~MainApp() override;
+    MainApp(const MainApp&) = delete;
+    MainApp& operator=(const MainApp&) = delete;
+
+    // Handlers of the four buttons.
+    void select_file();
+    void select_folder();
+    void start_task();
+    void stop_task();
+
+    // Takes `path` as the source document, as choosing it in the file dialog does: stores it,
+    // shows its file name and fills the style list from it.
+    void choose_input_file(const QString& path);
+
+    // Tasks that a run's notices post to the window's thread.
+    void update_progress(int val);
+    void finish_ui(int count);
+    void reset_buttons();
+    void show_run_failure(const QString& message);
+
+    // The state shared with runs.
+    const engine::app_state& state() const { return *state_; }
+
+    // The font family the window's texts use: "SF Pro Display" when installed, else a close
+    // sans-serif.
+    static QString font_family();
+
+    // How many runs started by any window have not yet returned.
+    static int runs_in_progress();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void setup_styles();
+    void init_ui();
+    void replace_style_list(const std::vector<std::string>& names);
+    QString selected_style() const;
+
+    QWidget& root_;
+    std::shared_ptr<dialogs> dialogs_;
+    std::optional<double> pixels_per_point_;
+
+    QString bg_color_;
+    QString text_color_;
+    QString secondary_text_;
+    QString accent_color_;
+
+    // input_file, output_dir (under one lock) and is_running; shared with the worker of a run.
+    std::shared_ptr<engine::app_state> state_;
+    std::shared_ptr<window_receiver> receiver_;
+
+    QString style_sheet_;
+
+    QPushButton* btn_file_ = nullptr;
+    QLabel* lbl_file_ = nullptr;
+    QComboBox* combo_styles_ = nullptr;
+    QPushButton* btn_folder_ = nullptr;
+    QLabel* lbl_folder_ = nullptr;
+    QLabel* lbl_percent_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* btn_run_ = nullptr;
+    QPushButton* btn_stop_ = nullptr;
+};
+
+}  // namespace quirelane::ui

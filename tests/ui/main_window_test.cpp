@@ -1,0 +1,241 @@
+// The window as built: texts, states, order and spacing, look, keyboard, and a picture of it.
+#include <QAbstractItemView>
+#include <QFrame>
+#include <QImage>
+#include <QPixmap>
+#include <QStyle>
+
+#include "window_fixture.h"
+
+namespace quirelane::test {
+namespace {
+
+using window_after_construction = window_test;
+
+TEST_F(window_after_construction, shows_the_initial_texts_and_states) {
+    EXPECT_EQ(root->windowTitle(), "Quirelane");
+    EXPECT_EQ(root->size(), QSize(460, 520));
+    EXPECT_EQ(QApplication::style()->name(), "fusion");
+
+    struct text_case {
+        const char* name;
+        const char* text;
+    };
+    for (const auto& [name, text] : std::vector<text_case>{{"lbl_header", "Quirelane"},
+                                                           {"lbl_file", "No file selected"},
+                                                           {"lbl_style", "Splitting Style:"},
+                                                           {"lbl_folder", "No folder selected"},
+                                                           {"lbl_progress", "Progress:"},
+                                                           {"lbl_percent", "0%"}}) {
+        EXPECT_EQ(label(name)->text(), text) << name;
+    }
+    struct button_case {
+        const char* name;
+        const char* text;
+        bool enabled;
+    };
+    for (const auto& [name, text, enabled] :
+         std::vector<button_case>{{"btn_file", "Choose Source File", true},
+                                  {"btn_folder", "Choose Output Folder", true},
+                                  {"btn_run", "Start Process", true},
+                                  {"btn_stop", "Stop", false}}) {
+        EXPECT_EQ(button(name)->text(), text) << name;
+        EXPECT_EQ(button(name)->isEnabled(), enabled) << name;
+    }
+    EXPECT_EQ(combo()->count(), 0);
+    EXPECT_EQ(combo()->currentIndex(), -1);
+    EXPECT_FALSE(combo()->isEditable());
+    EXPECT_EQ(bar()->minimum(), 0);
+    EXPECT_EQ(bar()->maximum(), 100);
+    EXPECT_EQ(bar()->value(), 0);
+    EXPECT_EQ(bar()->orientation(), Qt::Horizontal);
+    EXPECT_TRUE(app->state().input_file().empty());
+    EXPECT_TRUE(app->state().output_dir().empty());
+    EXPECT_FALSE(app->state().is_running.load());
+}
+
+// Rows of the main frame from top to bottom, with the space between each and the next.
+struct row {
+    const char* name;
+    int gap_below;  // to the next row's top
+};
+const std::vector<row> rows = {
+    {"lbl_header", 20},   {"btn_file", 5},   {"lbl_file", 15},        {"lbl_style", 5},
+    {"combo_styles", 15}, {"btn_folder", 5}, {"lbl_folder", 15 + 10}, {"progress_row", 2},
+    {"progress", 25},     {"button_row", 0},
+};
+
+QRect frame_geometry(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+TEST_F(window_after_construction, stacks_the_widgets_in_order_with_their_spacing) {
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    EXPECT_EQ(frame_geometry(child<QWidget>(rows.front().name)).top(), 20);
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        const QRect upper = frame_geometry(child<QWidget>(rows[i].name));
+        const QRect lower = frame_geometry(child<QWidget>(rows[i + 1].name));
+        EXPECT_EQ(lower.top() - (upper.bottom() + 1), rows[i].gap_below)
+            << rows[i].name << " -> " << rows[i + 1].name;
+    }
+    // Inner padding of 30 on either side: stretching rows span 400 of the 460 pixels.
+    for (const char* name :
+         {"btn_file", "combo_styles", "btn_folder", "progress_row", "progress", "button_row"}) {
+        EXPECT_EQ(frame_geometry(child<QWidget>(name)).left(), 30) << name;
+        EXPECT_EQ(child<QWidget>(name)->width(), 400) << name;
+    }
+    EXPECT_EQ(frame_geometry(label("lbl_style")).left(), 30);
+    EXPECT_EQ(label("lbl_file")->width(), 380);
+    EXPECT_EQ(label("lbl_folder")->width(), 380);
+}
+
+TEST_F(window_after_construction, widening_widens_what_stretches_and_keeps_the_header_centred) {
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    root->resize(700, 520);
+    QTest::qWait(50);
+    QApplication::processEvents();
+    for (const char* name :
+         {"btn_file", "combo_styles", "btn_folder", "progress_row", "progress", "button_row"}) {
+        EXPECT_EQ(child<QWidget>(name)->width(), 640) << name;
+    }
+    for (const char* name : {"lbl_header", "lbl_file", "lbl_folder"}) {
+        EXPECT_NEAR(frame_geometry(child<QWidget>(name)).center().x(), 350, 1) << name;
+    }
+    // The percentage sits at the right end of its row; the two run buttons share theirs equally.
+    EXPECT_EQ(frame_geometry(label("lbl_percent")).right(), 669);
+    const QRect run = frame_geometry(button("btn_run"));
+    const QRect stop = frame_geometry(button("btn_stop"));
+    EXPECT_NEAR(run.width(), stop.width(), 1);
+    EXPECT_EQ(stop.left() - (run.right() + 1), 10);
+    EXPECT_EQ(run.left(), 30);
+    EXPECT_EQ(stop.right(), 669);
+}
+
+QColor pixel(QWidget* w, QPoint at) { return w->grab().toImage().pixelColor(at); }
+
+TEST_F(window_after_construction, labels_take_their_named_styles) {
+    struct look {
+        const char* name;
+        int points;
+        bool bold;
+        const char* color;
+    };
+    for (const auto& [name, points, bold, color] :
+         std::vector<look>{{"lbl_header", 16, true, "#1d1d1f"},
+                           {"lbl_file", 10, false, "#86868b"},
+                           {"lbl_style", 11, false, "#1d1d1f"},
+                           {"lbl_folder", 10, false, "#86868b"},
+                           {"lbl_progress", 10, false, "#86868b"},
+                           {"lbl_percent", 10, true, "#0071e3"}}) {
+        QLabel* l = label(name);
+        l->ensurePolished();
+        EXPECT_EQ(l->font().family(), ui::MainApp::font_family()) << name;
+        EXPECT_EQ(l->font().pointSize(), points) << name;
+        EXPECT_EQ(l->font().bold(), bold) << name;
+        EXPECT_EQ(l->palette().color(QPalette::WindowText).name(), color) << name;
+        EXPECT_EQ(pixel(l, QPoint(0, 0)).name(), "#f5f5f7") << name;
+    }
+    EXPECT_EQ(pixel(child<QWidget>("main_frame"), QPoint(5, 5)).name(), "#f5f5f7");
+    EXPECT_EQ(root->palette().color(QPalette::Window).name(), "#f5f5f7");
+}
+
+TEST_F(window_after_construction,
+       buttons_are_white_grey_under_the_pointer_and_themed_when_disabled) {
+    root->show();
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    QPushButton* file = button("btn_file");
+    EXPECT_EQ(file->font().pointSize(), 10);
+    EXPECT_EQ(file->font().family(), ui::MainApp::font_family());
+    EXPECT_EQ(file->palette().color(QPalette::ButtonText).name(), "#1d1d1f");
+    // A point of the face clear of the text and the border.
+    const auto face = [](QPushButton* b) { return pixel(b, QPoint(b->width() / 2, 2)).name(); };
+    EXPECT_EQ(face(file), "#ffffff");
+    QTest::mouseMove(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->underMouse(); }, 2000));
+    EXPECT_EQ(face(file), "#e8e8ed");
+    // A disabled button keeps the theme's disabled look, even under the pointer.
+    QPushButton* stop = button("btn_stop");
+    EXPECT_EQ(face(stop), "#dcdad5");
+    QTest::mouseMove(stop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stop->underMouse(); }, 2000));
+    EXPECT_EQ(face(stop), "#dcdad5");
+    EXPECT_EQ(face(file), "#ffffff");
+}
+
+TEST_F(window_after_construction, progress_bar_is_an_accent_bar_of_eight_pixels_in_a_grey_trough) {
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QProgressBar* b = bar();
+    EXPECT_EQ(b->height(), 8 + 2);  // the bar and its one-pixel border
+    EXPECT_FALSE(b->isTextVisible());
+    b->setValue(50);
+    const QImage image = b->grab().toImage();
+    const int middle = b->height() / 2;
+    EXPECT_EQ(image.pixelColor(b->width() / 4, middle).name(), "#0071e3");
+    EXPECT_EQ(image.pixelColor(b->width() * 3 / 4, middle).name(), "#e1e1e1");
+    EXPECT_EQ(image.pixelColor(b->width() - 1, 0).name(), "#e1e1e1");
+    EXPECT_EQ(image.pixelColor(1, 1).name(), "#0071e3");  // the bar's own edge
+}
+
+TEST_F(window_after_construction, every_control_is_reached_with_tab_and_pressed_from_the_keyboard) {
+    root->show();
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    button("btn_file")->setFocus();
+    const std::vector<const char*> tab_order = {"combo_styles", "btn_folder", "btn_run",
+                                                "btn_file"};
+    for (const char* name : tab_order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), name);
+    }
+    struct press {
+        const char* name;
+        Qt::Key key;
+    };
+    for (const auto& [name, key] : std::vector<press>{{"btn_file", Qt::Key_Space},
+                                                      {"btn_file", Qt::Key_Return},
+                                                      {"btn_folder", Qt::Key_Enter},
+                                                      {"btn_run", Qt::Key_Space}}) {
+        const int before = dialogs->file_dialogs + dialogs->folder_dialogs +
+                           static_cast<int>(dialogs->boxes.size());
+        button(name)->setFocus();
+        QTest::keyClick(button(name), key);
+        const int after = dialogs->file_dialogs + dialogs->folder_dialogs +
+                          static_cast<int>(dialogs->boxes.size());
+        EXPECT_EQ(after, before + 1) << name << " key " << key;
+    }
+    // The drop-down opens from the keyboard too.
+    combo()->addItems({"Heading 1", "Normal"});
+    combo()->setFocus();
+    QTest::keyClick(combo(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return combo()->view()->isVisible(); }, 2000));
+    combo()->hidePopup();
+}
+
+#ifndef QUIRELANE_UI_PICTURE_DIR
+#define QUIRELANE_UI_PICTURE_DIR "."
+#endif
+
+// Not a check: pictures of the window for a person to look at.
+TEST_F(window_after_construction, renders_pictures_for_review) {
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    const std::string picture_dir = QUIRELANE_UI_PICTURE_DIR;
+    EXPECT_TRUE(root->grab().save(QString::fromStdString(picture_dir + "/quirelane-window.png")));
+
+    write_docx(dir / "Annual report 2024 with a long name that wraps onto two lines.docx",
+               para("Intro", "Title") + para("One", "Heading1") + para("Body"), heading_styles);
+    choose(dir / "Annual report 2024 with a long name that wraps onto two lines.docx", dir.path());
+    app->update_progress(42);
+    button("btn_stop")->setEnabled(true);
+    button("btn_run")->setEnabled(false);
+    button("btn_folder")->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        root->grab().save(QString::fromStdString(picture_dir + "/quirelane-window-in-use.png")));
+}
+
+}  // namespace
+}  // namespace quirelane::test

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/test_package.h"
+#include "ui/dialogs.h"
+#include "ui/main_app.h"
+
+// Shows QStrings as text in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace quirelane::test {
+
+// Dialogs that answer from prepared queues (an empty queue answers "cancelled") and record the
+// boxes they were asked to show, with a hook called as each box is shown.
+class fake_dialogs final : public ui::dialogs {
+  public:
+    enum class kind { error, warning, information };
+    struct box {
+        kind type;
+        QString title;
+        QString message;
+    };
+
+    std::deque<std::optional<QString>> file_answers;
+    std::deque<std::optional<QString>> folder_answers;
+    int file_dialogs = 0;
+    int folder_dialogs = 0;
+    std::vector<box> boxes;
+    std::function<void(const box&)> on_box;
+
+    std::optional<QString> open_file(QWidget*) override {
+        ++file_dialogs;
+        return take(file_answers);
+    }
+    std::optional<QString> choose_folder(QWidget*) override {
+        ++folder_dialogs;
+        return take(folder_answers);
+    }
+    void show_error(QWidget*, const QString& title, const QString& message) override {
+        record({kind::error, title, message});
+    }
+    void show_warning(QWidget*, const QString& title, const QString& message) override {
+        record({kind::warning, title, message});
+    }
+    void show_information(QWidget*, const QString& title, const QString& message) override {
+        record({kind::information, title, message});
+    }
+
+  private:
+    static std::optional<QString> take(std::deque<std::optional<QString>>& answers) {
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void record(const box& b) {
+        boxes.push_back(b);
+        if (on_box) on_box(b);
+    }
+};
+
+inline const char* to_string(fake_dialogs::kind k) {
+    switch (k) {
+        case fake_dialogs::kind::error:
+            return "error";
+        case fake_dialogs::kind::warning:
+            return "warning";
+        case fake_dialogs::kind::information:
+            return "information";
+    }
+    return "?";
+}
+
+// Default styles of the fixtures: Normal (the default) and Word's stored "heading 1".
+inline const std::vector<std::pair<std::string, std::string>> heading_styles = {
+    {"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Title", "Title"}};
+
+// A document of `parts` pieces, each a "Heading 1" paragraph "Chapter N" followed by
+// `paragraphs_after` plain paragraphs.
+inline void write_chapters(const std::filesystem::path& path, int parts, int paragraphs_after) {
+    std::string body;
+    for (int p = 1; p <= parts; ++p) {
+        body += para("Chapter " + std::to_string(p), "Heading1");
+        for (int i = 0; i < paragraphs_after; ++i) body += para("Text " + std::to_string(i));
+    }
+    write_docx(path, body, heading_styles);
+}
+
+// One window on a fresh root, with fake dialogs and a scratch folder. At the end the window goes
+// first, then the test waits for any run it started to return before the folder is removed.
+class window_test : public ::testing::Test {
+  protected:
+    temp_dir dir;
+    std::shared_ptr<fake_dialogs> dialogs = std::make_shared<fake_dialogs>();
+    std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
+    std::unique_ptr<ui::MainApp> app = std::make_unique<ui::MainApp>(*root, dialogs);
+
+    void TearDown() override {
+        app.reset();
+        root.reset();
+        EXPECT_TRUE(QTest::qWaitFor([] { return ui::MainApp::runs_in_progress() == 0; }, 120000));
+    }
+
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    QLabel* label(const char* name) const { return child<QLabel>(name); }
+    QComboBox* combo() const { return child<QComboBox>("combo_styles"); }
+    QProgressBar* bar() const { return child<QProgressBar>("progress"); }
+
+    // The text the drop-down shows: its selected entry, or the earlier selection it keeps
+    // showing when its list is empty.
+    QString shown_style() const {
+        QComboBox* c = combo();
+        return c->currentIndex() >= 0 ? c->currentText() : c->placeholderText();
+    }
+    std::vector<QString> style_entries() const {
+        std::vector<QString> entries;
+        for (int i = 0; i < combo()->count(); ++i) entries.push_back(combo()->itemText(i));
+        return entries;
+    }
+
+    // Chooses a file and a folder through the dialogs, as the user would.
+    void choose(const std::filesystem::path& file, const std::filesystem::path& folder) {
+        dialogs->file_answers.push_back(QString::fromStdString(file.string()));
+        button("btn_file")->click();
+        dialogs->folder_answers.push_back(QString::fromStdString(folder.string()));
+        button("btn_folder")->click();
+    }
+
+    // Waits until `count` boxes have been shown.
+    bool wait_for_boxes(std::size_t count, int timeout_ms = 120000) {
+        return QTest::qWaitFor([&] { return dialogs->boxes.size() >= count; }, timeout_ms);
+    }
+};
+
+}  // namespace quirelane::test
