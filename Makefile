@@ -30,6 +30,11 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Generates the benchmark's documents in the build folder and measures quirelane-split on them.
+bench: build
+	./$(BUILD_DIR)/bench/quirelane-bench-documents tests/data/corpus/word2016_title_headings_1_to_3.docx $(BUILD_DIR)/bench-data
+	./$(BUILD_DIR)/bench/quirelane-bench $(BUILD_DIR)/src/quirelane-split $(BUILD_DIR)/bench-data
+
 # Installs into $(PREFIX) (default /usr/local); DESTDIR=/some/root stages it there instead.
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip

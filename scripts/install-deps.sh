@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libzip-dev zip unzip
+  libzip-dev zlib1g-dev zip unzip
   libxml2-dev
   libicu-dev
   libgtest-dev libgmock-dev

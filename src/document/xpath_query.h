@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/c_handles.h"
@@ -28,5 +29,20 @@ private:
     xpath_context_ptr context_;
     xpath_comp_expr_ptr compiled_;
 };
+
+// The same results as two XPath expressions the engine asks of every body element, found by
+// walking the element tree instead of evaluating XPath. Only element children are descended
+// into: a parsed part holds no entity references, since DTDs are refused.
+
+// The value of the attribute `ns`:`attribute` of the first element `ns`:`element` below
+// `context` (in document order) that has it, if any: what ".//w:E/@w:A" selects first.
+std::optional<std::string> first_descendant_attribute(xmlNode* context, std::string_view ns,
+                                                      std::string_view element,
+                                                      std::string_view attribute);
+
+// Every element `ns`:`element` from `context` down, `context` included, in document order:
+// what "descendant-or-self::w:E" selects.
+std::vector<xmlNode*> descendants_or_self(xmlNode* context, std::string_view ns,
+                                          std::string_view element);
 
 }  // namespace quirelane::document

@@ -2,6 +2,7 @@
 
 #include "document/package_writer.h"
 #include "document/xml_names.h"
+#include "document/xpath_query.h"
 #include "engine/output_naming.h"
 #include "engine/section_breaks.h"
 
@@ -11,8 +12,7 @@ using document::is_element;
 
 part_writer::part_writer(const document::wordml_document& source)
     : source_(source),
-      template_(source),
-      sections_(source.tree(), source.main_namespace(), "descendant-or-self::w:sectPr") {
+      template_(source) {
     for (xmlNode* el : source.body_elements()) {
         if (is_element(el, source.main_namespace(), "sectPr")) {
             body_section_properties_.push_back(el);
@@ -51,7 +51,8 @@ std::filesystem::path part_writer::save_part(std::span<xmlNode* const> elements_
     }
     for (xmlNode* el : elements_to_copy) {
         if (has_sections && is_element(el, source_.main_namespace(), "sectPr")) continue;
-        for (xmlNode* section : sections_.nodes_from(el)) make_section_continuous(section);
+        const auto sections = document::descendants_or_self(el, source_.main_namespace(), "sectPr");
+        for (xmlNode* section : sections) make_section_continuous(section);
         body.push_back(el);
     }
     if (has_sections) body.push_back(body_section_properties_.back());

@@ -7,7 +7,6 @@
 
 #include "document/main_part_template.h"
 #include "document/wordml_document.h"
-#include "document/xpath_query.h"
 #include "engine/app_state.h"
 
 namespace quirelane::engine {
@@ -35,7 +34,6 @@ public:
 private:
     const document::wordml_document& source_;
     document::main_part_template template_;
-    document::xpath_query sections_;
     std::vector<xmlNode*> body_section_properties_;
 };
 

@@ -24,15 +24,16 @@ void run(const std::string& target_style_name, app_state& state, run_receiver& r
         const std::vector<xmlNode*> all_elements = doc.body_elements();
         const std::size_t total = all_elements.size();
         const part_writer writer(doc);
-        const document::xpath_query style_refs(doc.tree(), doc.main_namespace(),
-                                               ".//w:pStyle/@w:val");
 
         std::vector<xmlNode*> current_batch;
         for (std::size_t i = 0; i < total; ++i) {
             if (!state.is_running.load()) break;
             xmlNode* el = all_elements[i];
-            const bool is_cut = document::is_element(el, doc.main_namespace(), "p") &&
-                                style_refs.first_value_from(el) == target_id;
+            // The paragraph's first style reference: the first w:pStyle/@w:val below it.
+            const bool is_cut =
+                document::is_element(el, doc.main_namespace(), "p") &&
+                document::first_descendant_attribute(el, doc.main_namespace(), "pStyle", "val") ==
+                    target_id;
             if (is_cut && !current_batch.empty()) {
                 ++file_count;
                 emit(writer, current_batch, file_count);

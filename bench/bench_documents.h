@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+namespace quirelane::bench {
+
+// The shape of one generated document: `headings` Heading 1 paragraphs, each followed by
+// `elements_per_heading` body elements (text paragraphs, a small table every tenth), and
+// `images` image parts of `image_bytes` incompressible bytes each, related from the main part.
+struct document_shape {
+    int headings = 0;
+    int elements_per_heading = 0;
+    int images = 0;
+    std::size_t image_bytes = 0;
+};
+
+// Writes a copy of the package `base` to `target` whose body is generated to `shape` and that
+// holds the shape's image parts, declared in the content types. Every other part of `base` is
+// copied with its compressed bytes unchanged. The same shape always gives the same parts.
+// Throws std::runtime_error when it cannot.
+void write_bench_document(const std::filesystem::path& base, const document_shape& shape,
+                          const std::filesystem::path& target);
+
+}  // namespace quirelane::bench

@@ -1,0 +1,181 @@
+// quirelane-bench SPLIT DIR: measures the program SPLIT (quirelane-split) on the documents
+// quirelane-bench-documents wrote into DIR, and the floor each is held against, in the same
+// run. Prints best-of-3 figures, then the ratios, one a line.
+#include <zip.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_set.h"
+#include "child_process.h"
+#include "floor_work.h"
+
+namespace fs = std::filesystem;
+namespace qb = quirelane::bench;
+
+namespace {
+
+constexpr int rounds = 3;
+constexpr const char* main_part = "word/document.xml";
+constexpr int writer_deflate_level = 6;
+constexpr double mib = 1024.0 * 1024.0;
+
+struct result {
+    int parts = 0;
+    double main_part_mib = 0;
+    double output_mib = 0;
+    qb::measurement split;
+    qb::measurement floor;
+};
+
+void empty_folder(const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+}
+
+std::uint64_t inflated_size(const fs::path& archive, const char* entry) {
+    int code = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+    if (!zip) throw std::runtime_error("cannot open " + archive.string());
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const int rc = zip_stat(zip, entry, 0, &st);
+    zip_discard(zip);
+    if (rc != 0) throw std::runtime_error(archive.string() + " has no " + entry);
+    return st.size;
+}
+
+std::vector<std::uintmax_t> file_sizes(const fs::path& folder) {
+    std::vector<std::uintmax_t> sizes;
+    for (const auto& e : fs::directory_iterator(folder)) sizes.push_back(e.file_size());
+    return sizes;
+}
+
+void print_line(const char* label, const qb::measurement& m, const char* note) {
+    std::printf("  %-12s wall %7.3f s  cpu %7.3f s  peak %7.1f MiB%s\n", label, m.wall_seconds,
+                m.cpu_seconds, m.peak_megabytes, note);
+}
+
+// Splits the document at Heading 1 and does its floor work, alternately, `rounds` times each.
+result measure_split(const fs::path& split, const fs::path& dir, const qb::bench_document& d) {
+    const fs::path source = dir / d.file_name;
+    const fs::path out = dir / (std::string("out-") + d.key);
+    const fs::path floor_out = dir / (std::string("floor-") + d.key);
+    const bool media = d.shape.images > 0;
+
+    result r;
+    r.main_part_mib = static_cast<double>(inflated_size(source, main_part)) / mib;
+    std::vector<qb::measurement> splits;
+    std::vector<qb::measurement> floors;
+    std::vector<std::uintmax_t> sizes;
+    for (int round = 0; round < rounds; ++round) {
+        empty_folder(out);
+        splits.push_back(qb::run_program(
+            {split.string(), "--style", "Heading 1", "--out", out.string(), source.string()}));
+        sizes = file_sizes(out);
+
+        empty_folder(floor_out);
+        const int copies = static_cast<int>(sizes.size());
+        floors.push_back(qb::run_forked([&] {
+            if (media) {
+                qb::copy_file_n_times(source, floor_out, copies);
+            } else {
+                qb::inflate_and_deflate_entry(source, main_part, writer_deflate_level);
+                qb::write_files(floor_out, sizes);
+            }
+        }));
+    }
+    fs::remove_all(out);
+    fs::remove_all(floor_out);
+
+    r.parts = static_cast<int>(sizes.size());
+    std::uintmax_t total = 0;
+    for (auto s : sizes) total += s;
+    r.output_mib = static_cast<double>(total) / mib;
+    r.split = qb::best_of(splits);
+    r.floor = qb::best_of(floors);
+
+    std::printf("%s: %d parts, main part %.1f MiB inflated, source %.1f MiB, outputs %.1f MiB\n",
+                d.file_name, r.parts, r.main_part_mib,
+                static_cast<double>(fs::file_size(source)) / mib, r.output_mib);
+    print_line("split", r.split, "");
+    print_line("floor", r.floor,
+               media ? "  (copy the source once per part)"
+                     : "  (inflate + deflate -6 the main part, write the outputs' bytes)");
+    std::fflush(stdout);
+    return r;
+}
+
+struct list_result {
+    qb::measurement list;
+    qb::measurement inflate;
+};
+
+list_result measure_list_styles(const fs::path& split, const fs::path& source) {
+    std::vector<qb::measurement> lists;
+    std::vector<qb::measurement> inflates;
+    for (int round = 0; round < rounds; ++round) {
+        lists.push_back(qb::run_program({split.string(), "--list-styles", source.string()}));
+        inflates.push_back(qb::run_forked([&] { qb::inflate_entry(source, main_part); }));
+    }
+    list_result r{qb::best_of(lists), qb::best_of(inflates)};
+    std::printf("%s --list-styles\n", source.filename().c_str());
+    print_line("list-styles", r.list, "");
+    print_line("inflate", r.inflate, "  (inflate the main part)");
+    return r;
+}
+
+void print_ratio(const char* name, const qb::measurement& a, const qb::measurement& b) {
+    std::printf("ratio %s = %.2f (cpu %.2f)\n", name, a.wall_seconds / b.wall_seconds,
+                a.cpu_seconds / b.cpu_seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: quirelane-bench SPLIT DIR\n";
+        return 2;
+    }
+    const fs::path split = fs::absolute(argv[1]);
+    const fs::path dir = argv[2];
+    try {
+        std::printf("quirelane-split benchmark: best of %d runs each, split and floor alternated\n",
+                    rounds);
+        std::map<std::string, result> results;
+        for (const qb::bench_document& d : qb::bench_documents()) {
+            results[d.key] = measure_split(split, dir, d);
+        }
+        const list_result listing = measure_list_styles(split, dir / "text-heavy.docx");
+
+        std::printf("peak memory (goal: at most 3 x inflated main part + 50 MiB)\n");
+        for (const qb::bench_document& d : qb::bench_documents()) {
+            const result& r = results[d.key];
+            std::printf("  %-20s %7.1f MiB of %7.1f MiB allowed\n", d.file_name,
+                        r.split.peak_megabytes, 3 * r.main_part_mib + 50);
+        }
+
+        const result& text = results["text"];
+        const result& text_4k = results["text-4k"];
+        std::printf("scaling (same body, %d -> %d parts): split wall x%.2f, cpu x%.2f; "
+                    "floor wall x%.2f; output bytes x%.2f\n",
+                    text.parts, text_4k.parts, text_4k.split.wall_seconds / text.split.wall_seconds,
+                    text_4k.split.cpu_seconds / text.split.cpu_seconds,
+                    text_4k.floor.wall_seconds / text.floor.wall_seconds,
+                    text_4k.output_mib / text.output_mib);
+        print_ratio("text-4k", text_4k.split, text_4k.floor);
+
+        print_ratio("media", results["media"].split, results["media"].floor);
+        print_ratio("text", text.split, text.floor);
+        print_ratio("list-styles", listing.list, listing.inflate);
+    } catch (const std::exception& e) {
+        std::cerr << "quirelane-bench: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+
+#include "bench_documents.h"
+
+namespace quirelane::bench {
+
+// One document of the benchmark: its file name in the bench folder and its shape.
+struct bench_document {
+    const char* key;
+    const char* file_name;
+    document_shape shape;
+};
+
+// text-heavy: ~18 MB of main part in 2,000 parts; text-heavy-4k: the same body size in 4,000
+// parts; media-heavy: 40 parts of 10 paragraphs and 20 MiB of images.
+inline constexpr std::array<bench_document, 3> bench_documents() {
+    return {{
+        {"text", "text-heavy.docx", {2000, 25, 0, 0}},
+        {"text-4k", "text-heavy-4k.docx", {4000, 12, 0, 0}},
+        {"media", "media-heavy.docx", {40, 9, 20, 1024 * 1024}},
+    }};
+}
+
+}  // namespace quirelane::bench
