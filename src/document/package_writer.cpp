@@ -1,14 +1,12 @@
 #include "document/package_writer.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "document/error.h"
+#include "document/output_file_source.h"
 
 namespace quirelane::document {
 namespace {
@@ -34,13 +32,13 @@ void check_target(const zip_package& source, const std::filesystem::path& target
     }
 }
 
-// A fresh name beside `target` for the file being written.
-std::filesystem::path temporary_name(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path tmp = target;
-    tmp.replace_filename("." + target.filename().string() + ".part-" +
-                         std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    return tmp;
+// Why closing failed: the system's reason where there is one ("No space left on device").
+std::string close_failure(zip_t* archive) {
+    const zip_error_t* err = zip_get_error(archive);
+    if (zip_error_system_type(err) == ZIP_ET_SYS && zip_error_code_system(err) != 0) {
+        return std::strerror(zip_error_code_system(err));
+    }
+    return zip_strerror(archive);
 }
 
 void add_entry(zip_t* out, const std::string& name, zip_source_t* src, zip_int32_t method,
@@ -62,20 +60,17 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const std::string& replacement, const std::filesystem::path& target) {
     check_target(source, target);
 
-    std::filesystem::path tmp;
-    zip_ptr out;
-    for (int attempt = 0; !out; ++attempt) {
-        tmp = temporary_name(target);
-        int code = 0;
-        out.reset(zip_open(tmp.c_str(), ZIP_CREATE | ZIP_EXCL, &code));
-        if (!out && (code != ZIP_ER_EXISTS || attempt > 100)) {
-            zip_error_t err;
-            zip_error_init_with_code(&err, code);
-            std::string why = zip_error_strerror(&err);
-            zip_error_fini(&err);
-            cannot_write(target, why);
-        }
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* file = create_output_file_source(target, &err);
+    zip_ptr out(file ? zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &err) : nullptr);
+    if (!out) {
+        if (file) zip_source_free(file);
+        const std::string why = zip_error_strerror(&err);
+        zip_error_fini(&err);
+        cannot_write(target, why);
     }
+    zip_error_fini(&err);
 
     try {
         for (const zip_entry& e : source.entries()) {
@@ -94,17 +89,12 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
         cannot_write(target, e.what());
     }
 
+    // Closing writes the archive to a temporary file and renames it over `target`.
     if (zip_close(out.get()) != 0) {
         // The archive stays open after a failed close; the deleter discards it.
-        cannot_write(target, zip_strerror(out.get()));
+        cannot_write(target, close_failure(out.get()));
     }
     out.release();  // closed successfully: freed by zip_close
-
-    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int saved = errno;
-        std::remove(tmp.c_str());
-        cannot_write(target, std::strerror(saved));
-    }
 }
 
 }  // namespace quirelane::document

@@ -1,0 +1,193 @@
+#include "document/output_file_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quirelane::document {
+namespace {
+
+constexpr std::size_t buffer_bytes = 1 << 20;
+
+class output_file {
+public:
+    explicit output_file(std::filesystem::path target) : target_(std::move(target)) {
+        zip_error_init(&error_);
+    }
+    ~output_file() {
+        discard();
+        zip_error_fini(&error_);
+    }
+
+    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        switch (cmd) {
+            // The archive is new: there is nothing to read.
+            case ZIP_SOURCE_OPEN:
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_READ:
+                return 0;
+            case ZIP_SOURCE_SEEK:
+            case ZIP_SOURCE_TELL:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                // An empty file; opened with ZIP_TRUNCATE it is never read.
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
+                if (!st) return -1;
+                zip_stat_init(st);
+                st->size = 0;
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(*st);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&error_, data, len);
+            case ZIP_SOURCE_FREE:
+                delete this;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return ZIP_SOURCE_SUPPORTS_WRITABLE;
+            case ZIP_SOURCE_BEGIN_WRITE:
+                return begin();
+            case ZIP_SOURCE_WRITE:
+                return write(static_cast<const char*>(data), len);
+            case ZIP_SOURCE_TELL_WRITE:
+                return static_cast<zip_int64_t>(pos_);
+            case ZIP_SOURCE_SEEK_WRITE: {
+                if (!flush()) return -1;
+                const zip_int64_t at = zip_source_seek_compute_offset(pos_, size_, data, len, &error_);
+                if (at < 0) return -1;
+                pos_ = static_cast<std::uint64_t>(at);
+                return 0;
+            }
+            case ZIP_SOURCE_COMMIT_WRITE:
+                return commit();
+            case ZIP_SOURCE_ROLLBACK_WRITE:
+                discard();
+                return 0;
+            case ZIP_SOURCE_REMOVE:
+                return 0;
+            default:
+                zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+private:
+    zip_int64_t fail(int code) {
+        zip_error_set(&error_, code, errno);
+        return -1;
+    }
+
+    zip_int64_t begin() {
+        std::string templ =
+            (target_.parent_path() / ("." + target_.filename().string() + ".part-XXXXXX")).string();
+        if (target_.parent_path().empty()) templ = "./" + templ;
+        fd_ = ::mkstemp(templ.data());
+        if (fd_ < 0) return fail(ZIP_ER_TMPOPEN);
+        temp_ = templ;
+        // mkstemp makes the file private; a part gets the usual permissions for a new file.
+        static const mode_t mask = [] {
+            const mode_t m = ::umask(0);
+            ::umask(m);
+            return m;
+        }();
+        ::fchmod(fd_, 0666 & ~mask);
+        buffer_.reserve(buffer_bytes);
+        pos_ = size_ = 0;
+        return 0;
+    }
+
+    zip_int64_t write(const char* data, zip_uint64_t len) {
+        if (!buffer_.empty() && pos_ != buffer_start_ + buffer_.size()) {
+            if (!flush()) return -1;
+        }
+        if (buffer_.empty()) buffer_start_ = pos_;
+        if (buffer_.size() + len > buffer_bytes) {
+            if (!flush()) return -1;
+            buffer_start_ = pos_;
+            if (len >= buffer_bytes) {
+                if (!write_at(data, len, pos_)) return -1;
+                pos_ += len;
+                size_ = std::max(size_, pos_);
+                return static_cast<zip_int64_t>(len);
+            }
+        }
+        buffer_.insert(buffer_.end(), data, data + len);
+        pos_ += len;
+        size_ = std::max(size_, pos_);
+        return static_cast<zip_int64_t>(len);
+    }
+
+    bool write_at(const char* data, std::size_t len, std::uint64_t at) {
+        while (len > 0) {
+            const ssize_t n = ::pwrite(fd_, data, len, static_cast<off_t>(at));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail(ZIP_ER_WRITE);
+                return false;
+            }
+            data += n;
+            len -= static_cast<std::size_t>(n);
+            at += static_cast<std::uint64_t>(n);
+        }
+        return true;
+    }
+
+    bool flush() {
+        if (buffer_.empty()) return true;
+        const bool ok = write_at(buffer_.data(), buffer_.size(), buffer_start_);
+        buffer_.clear();
+        return ok;
+    }
+
+    zip_int64_t commit() {
+        if (!flush()) return -1;
+        if (::close(fd_) != 0) {
+            fd_ = -1;
+            return fail(ZIP_ER_WRITE);
+        }
+        fd_ = -1;
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) return fail(ZIP_ER_RENAME);
+        temp_.clear();
+        return 0;
+    }
+
+    // Drops whatever was written; `target` is not touched.
+    void discard() noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+        buffer_.clear();
+    }
+
+    std::filesystem::path target_;
+    std::string temp_;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::uint64_t buffer_start_ = 0;
+    std::uint64_t pos_ = 0;
+    std::uint64_t size_ = 0;
+    zip_error_t error_;
+};
+
+zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<output_file*>(state)->handle(data, len, cmd);
+}
+
+}  // namespace
+
+zip_source_t* create_output_file_source(const std::filesystem::path& target, zip_error_t* error) {
+    auto* file = new output_file(target);
+    zip_source_t* source = zip_source_function_create(callback, file, error);
+    if (!source) delete file;
+    return source;
+}
+
+}  // namespace quirelane::document
