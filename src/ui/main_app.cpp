@@ -219,12 +219,16 @@ void MainApp::init_ui() {
     connect(btn_file_, &QPushButton::clicked, this, &MainApp::select_file);
     stack(column, btn_file_, 0, 5);
 
-    // Wrapped at 380 pixels, centred, its wrapped lines centred.
-    lbl_file_ = make_label(QStringLiteral("No file selected"), "Sub.TLabel", main_frame);
-    lbl_file_->setObjectName(QStringLiteral("lbl_file"));
-    lbl_file_->setWordWrap(true);
-    lbl_file_->setFixedWidth(380);
-    lbl_file_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The chosen file's and folder's names: wrapped at 380 pixels, centred, wrapped lines centred.
+    const auto path_label = [&](const QString& text, const char* name) {
+        QLabel* label = make_label(text, "Sub.TLabel", main_frame);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setWordWrap(true);
+        label->setFixedWidth(380);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        return label;
+    };
+    lbl_file_ = path_label(QStringLiteral("No file selected"), "lbl_file");
     stack(column, lbl_file_, 0, 15, Qt::AlignHCenter);
 
     auto* style_caption = make_label(QStringLiteral("Splitting Style:"), "TLabel", main_frame);
@@ -247,11 +251,7 @@ void MainApp::init_ui() {
     connect(btn_folder_, &QPushButton::clicked, this, &MainApp::select_folder);
     stack(column, btn_folder_, 0, 5);
 
-    lbl_folder_ = make_label(QStringLiteral("No folder selected"), "Sub.TLabel", main_frame);
-    lbl_folder_->setObjectName(QStringLiteral("lbl_folder"));
-    lbl_folder_->setWordWrap(true);
-    lbl_folder_->setFixedWidth(380);
-    lbl_folder_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lbl_folder_ = path_label(QStringLiteral("No folder selected"), "lbl_folder");
     stack(column, lbl_folder_, 0, 15, Qt::AlignHCenter);
 
     auto* progress_row = new QFrame(main_frame);
