@@ -1,6 +1,11 @@
 #include "document/xml_parser.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/globals.h>
+#include <libxml/parserInternals.h>
+
 #include <climits>
+#include <string>
 
 #include "document/error.h"
 
@@ -16,6 +21,13 @@ struct parse_state {
     void* user = nullptr;
     bool saw_dtd = false;
     bool stopped = false;
+    // The first error, which names the fault; later ones are often its consequences.
+    std::string first_error;
+    int first_error_line = 0;
+    // Streaming only: the caller's callbacks and the depth of the open element.
+    const xmlSAXHandler* user_sax = nullptr;
+    unsigned depth = 0;
+    bool too_deep = false;
 };
 
 parse_state& state_of(void* ctx) {
@@ -41,8 +53,104 @@ void install_entity_guard() {
     (void)installed;
 }
 
-// Silences libxml2's default printing to stderr; the message is read from the context instead.
-void ignore_error(void*, xmlErrorPtr) {}
+// Keeps the first error instead of libxml2's default printing to stderr. Warnings (such as a
+// relative namespace URI) are not faults of the part and are dropped.
+void record_error(void* ctx, xmlErrorPtr err) {
+    if (!ctx || !err || err->level < XML_ERR_ERROR) return;
+    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+    if (!ctxt->_private) return;
+    parse_state& st = state_of(ctxt);
+    if (!st.first_error.empty()) return;
+    st.first_error = err->message ? err->message : "not well-formed XML";
+    st.first_error_line = err->line;
+}
+
+// Errors that libxml2 raises without a parser context (an encoding converter meeting bytes it
+// cannot decode, for one) go to the thread's structured error handler, which would print them.
+// While a part is parsed on this thread, that handler keeps them as the parse's own.
+thread_local parse_state* current_state = nullptr;
+
+void record_context_free_error(void*, xmlErrorPtr err) {
+    if (!current_state || !err || err->level < XML_ERR_ERROR) return;
+    if (!current_state->first_error.empty()) return;
+    current_state->first_error = err->message ? err->message : "not well-formed XML";
+    // The converter runs ahead of the parser, so the parser's own line is not where the bytes
+    // are; without a line of its own, the error takes the line where the parse ended.
+    current_state->first_error_line = err->line;
+}
+
+// Routes this thread's context-free libxml2 errors to one parse while it lives, then restores
+// whatever handler was there.
+class error_capture {
+public:
+    explicit error_capture(parse_state& st)
+        : saved_handler_(xmlStructuredError),
+          saved_context_(xmlStructuredErrorContext),
+          saved_state_(current_state) {
+        current_state = &st;
+        xmlSetStructuredErrorFunc(nullptr, record_context_free_error);
+    }
+    ~error_capture() {
+        xmlSetStructuredErrorFunc(saved_context_, saved_handler_);
+        current_state = saved_state_;
+    }
+    error_capture(const error_capture&) = delete;
+    error_capture& operator=(const error_capture&) = delete;
+
+private:
+    xmlStructuredErrorFunc saved_handler_;
+    void* saved_context_;
+    parse_state* saved_state_;
+};
+
+// A message fit for one line of an error box: libxml2's text with its line breaks folded and
+// without its advice to programmers about parser options.
+std::string readable(std::string message) {
+    for (const char* advice : {" use XML_PARSE_HUGE option", ", use XML_PARSE_HUGE option"}) {
+        for (auto at = message.find(advice); at != std::string::npos; at = message.find(advice)) {
+            message.erase(at, std::char_traits<char>::length(advice));
+        }
+    }
+    std::string out;
+    for (char c : message) {
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out.empty() ? "not well-formed XML" : out;
+}
+
+// libxml2 limits nesting when it builds a tree but not when it only streams; the same limit
+// applies to both, so that a part that cannot be opened cannot be listed either.
+void depth_checked_start(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                         const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                         int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+    parse_state& st = state_of(ctx);
+    if (++st.depth > xmlParserMaxDepth + 1) {
+        auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+        st.too_deep = true;
+        st.first_error = "Excessive depth in document: " + std::to_string(xmlParserMaxDepth);
+        st.first_error_line = xmlSAX2GetLineNumber(ctxt);
+        xmlStopParser(ctxt);
+        return;
+    }
+    if (st.user_sax->startElementNs) {
+        st.user_sax->startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces,
+                                    nb_attributes, nb_defaulted, attributes);
+    }
+}
+
+void depth_checked_end(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                       const xmlChar* uri) {
+    parse_state& st = state_of(ctx);
+    --st.depth;
+    if (st.user_sax->endElementNs) st.user_sax->endElementNs(ctx, localname, prefix, uri);
+}
+
+bool is_blank(std::string_view bytes) {
+    return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
 void check_size(std::string_view bytes, const std::string& part_name) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -53,14 +161,15 @@ void check_size(std::string_view bytes, const std::string& part_name) {
 [[noreturn]] void throw_parse_error(xmlParserCtxt* ctxt, const parse_state& st,
                                     const std::string& part_name) {
     const xmlError* err = xmlCtxtGetLastError(ctxt);
-    const int line = (err && err->line > 0) ? err->line : (ctxt->input ? ctxt->input->line : 0);
-    std::string where = part_name + " line " + std::to_string(line) + ": ";
-    if (st.saw_dtd) throw error(where + "DTD declarations are not allowed");
-    std::string message = (err && err->message) ? err->message : "not well-formed XML";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-        message.pop_back();
+    int line = (err && err->line > 0) ? err->line : (ctxt->input ? ctxt->input->line : 0);
+    std::string message = (err && err->message) ? err->message : "";
+    if (!st.saw_dtd && !st.first_error.empty()) {
+        message = st.first_error;
+        if (st.first_error_line > 0) line = st.first_error_line;
     }
-    throw error(where + message);
+    const std::string where = part_name + " line " + std::to_string(line) + ": ";
+    if (st.saw_dtd) throw error(where + "DTD declarations are not allowed");
+    throw error(where + readable(message));
 }
 
 }  // namespace
@@ -73,15 +182,17 @@ xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name) {
     parse_state st;
     ctxt->_private = &st;
     ctxt->sax->internalSubset = refuse_dtd;
-    ctxt->sax->serror = ignore_error;
+    ctxt->sax->serror = record_error;
     ctxt->sax->error = nullptr;
     ctxt->sax->warning = nullptr;
     ctxt->vctxt.error = nullptr;
     ctxt->vctxt.warning = nullptr;
+    const error_capture capture(st);
 
     xml_doc_ptr doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
                                       part_name.c_str(), nullptr, safe_options));
-    if (!doc || !ctxt->wellFormed || st.saw_dtd || doc->intSubset || doc->extSubset) {
+    if (!doc || !ctxt->wellFormed || !ctxt->nsWellFormed || st.saw_dtd || doc->intSubset ||
+        doc->extSubset) {
         throw_parse_error(ctxt.get(), st, part_name);
     }
     return doc;
@@ -95,19 +206,27 @@ void stream_xml(std::string_view bytes, const std::string& part_name, const xmlS
     handler.initialized = XML_SAX2_MAGIC;
     handler.internalSubset = refuse_dtd;
     handler.externalSubset = nullptr;
-    handler.serror = ignore_error;
+    handler.serror = record_error;
     handler.error = nullptr;
     handler.warning = nullptr;
     handler.getEntity = nullptr;
     handler.entityDecl = nullptr;
+    handler.startElementNs = depth_checked_start;
+    handler.endElementNs = depth_checked_end;
+
+    // The push parser calls an empty part "extra content at the end"; say what the tree parser
+    // says.
+    if (is_blank(bytes)) throw error(part_name + " line 1: Document is empty");
 
     parse_state st;
     st.user = user;
+    st.user_sax = &sax;
     xml_parser_ctxt_ptr ctxt(
         xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, part_name.c_str()));
     if (!ctxt) throw error("out of memory parsing " + part_name);
     ctxt->_private = &st;
     xmlCtxtUseOptions(ctxt.get(), safe_options);
+    const error_capture capture(st);
 
     // Feed in slices so that an early stop does not pay for the rest of the part.
     constexpr std::size_t slice = 1 << 20;
@@ -118,10 +237,12 @@ void stream_xml(std::string_view bytes, const std::string& part_name, const xmlS
         const bool last = pos + n == bytes.size();
         rc = xmlParseChunk(ctxt.get(), bytes.data() + pos, static_cast<int>(n), last ? 1 : 0);
         pos += n;
+        // A fault before the caller stopped the parse still counts.
+        if (st.saw_dtd || st.too_deep || !ctxt->wellFormed || !ctxt->nsWellFormed) break;
         if (st.stopped) return;
-        if (rc != 0 || st.saw_dtd || !ctxt->wellFormed) break;
+        if (rc != 0) break;
     } while (pos < bytes.size());
-    if (rc != 0 || st.saw_dtd || !ctxt->wellFormed) {
+    if (rc != 0 || st.saw_dtd || st.too_deep || !ctxt->wellFormed || !ctxt->nsWellFormed) {
         throw_parse_error(ctxt.get(), st, part_name);
     }
 }
