@@ -175,6 +175,9 @@ split_options parse_split_options(const std::vector<std::string>& args) {
 
 int run_split_command(const std::vector<std::string>& args, std::ostream& out,
                       std::ostream& err) {
+    // A file size limit is a write error to report, not a signal that kills the process halfway
+    // through a part.
+    std::signal(SIGXFSZ, SIG_IGN);
     split_options options;
     try {
         options = parse_split_options(args);
