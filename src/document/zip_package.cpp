@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "document/error.h"
+#include "document/input_file_source.h"
 #include "document/limits.h"
 #include "document/part_names.h"
 
@@ -205,8 +206,15 @@ zip_package zip_package::open(const std::filesystem::path& path) {
     pkg.identity_ = {st.st_dev, st.st_ino};
     check_signature(path);
 
-    int code = 0;
-    pkg.zip_.reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* file = create_input_file_source(path, &err);
+    if (file) {
+        pkg.zip_.reset(zip_open_from_source(file, ZIP_RDONLY, &err));
+        if (!pkg.zip_) zip_source_free(file);
+    }
+    const int code = zip_error_code_zip(&err);
+    zip_error_fini(&err);
     if (!pkg.zip_) {
         switch (code) {
             case ZIP_ER_NOZIP:
