@@ -327,12 +327,15 @@ std::string zip_package::read(const zip_entry& entry, std::uint64_t limit) const
     std::string bytes;
     bytes.reserve(entry.size);
     inflate(entry, limit, [&](const char* p, std::size_t n) { bytes.append(p, n); });
+    verified_.insert(entry.index);
     return bytes;
 }
 
 void zip_package::verify_all() const {
     for (const auto& e : entries_) {
+        if (verified_.contains(e.index)) continue;
         inflate(e, limits::max_package_inflated_bytes, [](const char*, std::size_t) {});
+        verified_.insert(e.index);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "document/c_handles.h"
@@ -49,7 +50,8 @@ public:
     std::string read(const zip_entry& entry, std::uint64_t limit) const;
 
     // Inflates every entry to its end under a byte counter, checking sizes and CRCs, so that a
-    // damaged entry is never copied onward. Throws on the first damaged entry.
+    // damaged entry is never copied onward; entries already read whole are not read again.
+    // Throws on the first damaged entry.
     void verify_all() const;
 
     // The libzip handle, for copying entries' compressed bytes into another archive.
@@ -65,6 +67,7 @@ private:
     file_identity identity_;
     zip_ptr zip_;
     std::vector<zip_entry> entries_;
+    mutable std::unordered_set<zip_uint64_t> verified_;  // entries read to their end intact
 };
 
 }  // namespace quirelane::document
