@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "document/function_source.h"
+
 namespace quirelane::document {
 namespace {
 
@@ -106,10 +108,6 @@ private:
     zip_error_t error_;
 };
 
-zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    return static_cast<input_file*>(state)->handle(data, len, cmd);
-}
-
 }  // namespace
 
 zip_source_t* create_input_file_source(const std::filesystem::path& path, zip_error_t* error) {
@@ -120,10 +118,7 @@ zip_source_t* create_input_file_source(const std::filesystem::path& path, zip_er
         if (fd >= 0) ::close(fd);
         return nullptr;
     }
-    auto* file = new input_file(fd, st);
-    zip_source_t* source = zip_source_function_create(callback, file, error);
-    if (!source) delete file;
-    return source;
+    return create_function_source(std::make_unique<input_file>(fd, st), error);
 }
 
 }  // namespace quirelane::document

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "document/function_source.h"
+
 namespace quirelane::document {
 namespace {
 
@@ -177,17 +179,10 @@ private:
     zip_error_t error_;
 };
 
-zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    return static_cast<output_file*>(state)->handle(data, len, cmd);
-}
-
 }  // namespace
 
 zip_source_t* create_output_file_source(const std::filesystem::path& target, zip_error_t* error) {
-    auto* file = new output_file(target);
-    zip_source_t* source = zip_source_function_create(callback, file, error);
-    if (!source) delete file;
-    return source;
+    return create_function_source(std::make_unique<output_file>(target), error);
 }
 
 }  // namespace quirelane::document
