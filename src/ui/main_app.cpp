@@ -1,5 +1,7 @@
 #include "ui/main_app.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -254,12 +256,18 @@ void MainApp::init_ui() {
     lbl_folder_ = path_label(QStringLiteral("No folder selected"), "lbl_folder");
     stack(column, lbl_folder_, 0, 15, Qt::AlignHCenter);
 
-    auto* progress_row = new QFrame(main_frame);
-    progress_row->setObjectName(QStringLiteral("progress_row"));
-    progress_row->setProperty(named_style, QStringLiteral("TFrame"));
-    auto* progress_layout = new QHBoxLayout(progress_row);
-    progress_layout->setContentsMargins(0, 0, 0, 0);
-    progress_layout->setSpacing(0);
+    // A TFrame row laid out left to right, without margins or spacing of its own.
+    const auto row_frame = [&](const char* name) {
+        auto* row = new QFrame(main_frame);
+        row->setObjectName(QString::fromLatin1(name));
+        row->setProperty(named_style, QStringLiteral("TFrame"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        return std::pair{row, layout};
+    };
+
+    const auto [progress_row, progress_layout] = row_frame("progress_row");
     auto* progress_caption = make_label(QStringLiteral("Progress:"), "Sub.TLabel", progress_row);
     progress_caption->setObjectName(QStringLiteral("lbl_progress"));
     progress_layout->addWidget(progress_caption);
@@ -278,12 +286,7 @@ void MainApp::init_ui() {
     progress_->setTextVisible(false);
     stack(column, progress_, 0, 25);
 
-    auto* button_row = new QFrame(main_frame);
-    button_row->setObjectName(QStringLiteral("button_row"));
-    button_row->setProperty(named_style, QStringLiteral("TFrame"));
-    auto* button_layout = new QHBoxLayout(button_row);
-    button_layout->setContentsMargins(0, 0, 0, 0);
-    button_layout->setSpacing(0);
+    const auto [button_row, button_layout] = row_frame("button_row");
     btn_run_ = make_button(QStringLiteral("Start Process"), "btn_run", button_row);
     btn_stop_ = make_button(QStringLiteral("Stop"), "btn_stop", button_row);
     btn_stop_->setEnabled(false);
