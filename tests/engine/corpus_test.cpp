@@ -110,9 +110,7 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         test::temp_dir out;
         EXPECT_THROW(document::read_style_list(d.path), std::exception);
         app_state state;
-        state.set_input_file(d.path.string());
-        state.set_output_dir(out.path().string());
-        state.is_running = true;
+        test::prepare_run(state, d.path, out.path());
         test::recording_receiver r;
         run_process("Heading 1", state, r);
         ASSERT_TRUE(r.failure);
@@ -135,9 +133,7 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         SCOPED_TRACE("style " + s.style);
         test::temp_dir out;
         app_state state;
-        state.set_input_file(d.path.string());
-        state.set_output_dir(out.path().string());
-        state.is_running = true;
+        test::prepare_run(state, d.path, out.path());
         test::recording_receiver r;
         run_process(s.style, state, r);
         ASSERT_FALSE(r.failure) << *r.failure;

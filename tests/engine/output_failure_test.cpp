@@ -52,9 +52,7 @@ struct run_result {
 
 run_result run(const std::filesystem::path& source, const std::filesystem::path& out) {
     app_state state;
-    state.set_input_file(source.string());
-    state.set_output_dir(out.string());
-    state.is_running = true;
+    test::prepare_run(state, source, out);
     recording_receiver receiver;
     run_process("Heading 1", state, receiver);
     return {receiver.failure, receiver.finished_count};
@@ -63,9 +61,7 @@ run_result run(const std::filesystem::path& source, const std::filesystem::path&
 // The file names a run of `source` writes, in order.
 std::vector<std::string> planned_names(const std::filesystem::path& source) {
     app_state state;
-    state.set_input_file(source.string());
-    state.set_output_dir("/nonexistent");
-    state.is_running = true;
+    test::prepare_run(state, source, std::filesystem::path("/nonexistent"));
     recording_receiver receiver;
     std::vector<std::string> names;
     plan_process("Heading 1", state, receiver, [&](const std::string& n) { names.push_back(n); });

@@ -84,9 +84,7 @@ std::vector<std::string> part_bodies(const std::string& body) {
     temp_dir dir;
     test::write_docx(dir / "in.docx", body, {{"Normal", "Normal"}, {"Heading1", "heading 1"}});
     app_state state;
-    state.set_input_file((dir / "in.docx").string());
-    state.set_output_dir(dir.path().string());
-    state.is_running = true;
+    test::prepare_run(state, dir / "in.docx", dir.path());
     test::recording_receiver r;
     run_process("Heading 1", state, r);
     if (r.failure) ADD_FAILURE() << *r.failure;

@@ -33,18 +33,10 @@ std::string report_body() {
            para("All good") + final_section;
 }
 
-// Sets the state up as the window does when a run starts.
-void prepare(app_state& state, const std::filesystem::path& source,
-             const std::filesystem::path& out) {
-    state.set_input_file(source.string());
-    state.set_output_dir(out.string());
-    state.is_running = true;
-}
-
 // Runs a split of `source` into `out` at `style`, returning what the receiver saw.
 recording_receiver split(const std::filesystem::path& source, const std::filesystem::path& out,
                          const std::string& style, app_state& state) {
-    prepare(state, source, out);
+    test::prepare_run(state, source, out);
     recording_receiver receiver;
     run_process(style, state, receiver);
     return receiver;
@@ -215,7 +207,7 @@ TEST(split_run, stop_keeps_written_parts_and_drops_the_gathered_batch) {
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     std::filesystem::create_directory(dir / "out");
     app_state state;
-    prepare(state, dir / "report.docx", dir / "out");
+    test::prepare_run(state, dir / "report.docx", dir / "out");
     acting_receiver r;
     r.at = 4;  // after the table, before Results
     r.action = [&] { state.is_running = false; };
@@ -231,7 +223,7 @@ TEST(split_run, stop_after_the_last_element_drops_the_last_batch) {
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     app_state state;
-    prepare(state, dir / "report.docx", dir.path());
+    test::prepare_run(state, dir / "report.docx", dir.path());
     acting_receiver r;
     r.at = 7;
     r.action = [&] { state.is_running = false; };
@@ -289,7 +281,7 @@ TEST(split_run, keeps_to_the_source_it_opened_when_another_is_chosen) {
     test::write_docx(dir / "other.docx", para("Other"), {{"Other", "Other"}});
     std::filesystem::create_directory(dir / "out");
     app_state state;
-    prepare(state, dir / "report.docx", dir / "out");
+    test::prepare_run(state, dir / "report.docx", dir / "out");
     acting_receiver r;
     r.at = 1;
     r.action = [&] { state.set_input_file((dir / "other.docx").string()); };
@@ -309,7 +301,7 @@ TEST(split_run, reads_the_output_folder_again_for_each_part) {
     std::filesystem::create_directory(dir / "a");
     std::filesystem::create_directory(dir / "b");
     app_state state;
-    prepare(state, dir / "report.docx", dir / "a");
+    test::prepare_run(state, dir / "report.docx", dir / "a");
     acting_receiver r;
     r.at = 3;  // after part 1 was written
     r.action = [&] { state.set_output_dir((dir / "b").string()); };
@@ -358,7 +350,7 @@ TEST(plan_process, names_the_parts_without_writing) {
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     app_state state;
-    prepare(state, dir / "report.docx", dir / "out");
+    test::prepare_run(state, dir / "report.docx", dir / "out");
     recording_receiver r;
     std::vector<std::string> names;
     plan_process("Heading 1", state, r, [&](const std::string& n) { names.push_back(n); });

@@ -89,9 +89,7 @@ TEST(stop_thread, flag_cleared_on_another_thread_stops_the_run_before_the_next_e
     write_chapters(dir / "source.docx", 20);
     std::filesystem::create_directory(dir / "out");
     app_state state;
-    state.set_input_file((dir / "source.docx").string());
-    state.set_output_dir((dir / "out").string());
-    state.is_running.store(true);
+    test::prepare_run(state, dir / "source.docx", dir / "out");
     pausing_receiver receiver(5);
 
     std::thread worker([&] { run_process("Heading 1", state, receiver); });
@@ -114,9 +112,7 @@ TEST(stop_thread, flag_cleared_at_any_moment) {
     write_chapters(dir / "source.docx", 50);
     std::filesystem::create_directory(dir / "out");
     app_state state;
-    state.set_input_file((dir / "source.docx").string());
-    state.set_output_dir((dir / "out").string());
-    state.is_running.store(true);
+    test::prepare_run(state, dir / "source.docx", dir / "out");
     test::recording_receiver receiver;
 
     std::thread worker([&] { run_process("Heading 1", state, receiver); });

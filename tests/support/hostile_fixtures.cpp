@@ -564,9 +564,7 @@ split_outcome split_bytes(const std::filesystem::path& folder, const std::string
         o.styles_error = e.what();
     }
     engine::app_state state;
-    state.set_input_file(source.string());
-    state.set_output_dir(out.string());
-    state.is_running.store(true);
+    prepare_run(state, source, out);
     recording_receiver receiver;
     engine::run_process("Heading1", state, receiver);
     o.run_error = receiver.failure;

@@ -181,6 +181,13 @@ std::string body_inner_xml(const std::string& main_part) {
     return main_part.substr(start + 1, end - start - 1);
 }
 
+void prepare_run(engine::app_state& state, const std::filesystem::path& source,
+                 const std::filesystem::path& out) {
+    state.set_input_file(source.string());
+    state.set_output_dir(out.string());
+    state.is_running = true;
+}
+
 std::vector<std::string> file_names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app_state.h"
 #include "engine/run_receiver.h"
 
 namespace quirelane::test {
@@ -60,6 +61,10 @@ std::string para(const std::string& text, const std::string& style_id = "");
 
 // The inner XML of the first w:body of a serialised main part.
 std::string body_inner_xml(const std::string& main_part);
+
+// Sets the state up as the window does when a run starts: the two paths, and the flag set.
+void prepare_run(engine::app_state& state, const std::filesystem::path& source,
+                 const std::filesystem::path& out);
 
 // Records a run's notices.
 struct recording_receiver : engine::run_receiver {

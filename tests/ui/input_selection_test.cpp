@@ -92,13 +92,7 @@ TEST_F(input_selection, an_unreadable_file_shows_its_name_and_the_error_and_keep
 
     EXPECT_EQ(app->state().input_file(), (dir / "notes.docx").string());
     EXPECT_EQ(label("lbl_file")->text(), "notes.docx");
-    ASSERT_EQ(dialogs->boxes.size(), 1u);
-    EXPECT_EQ(dialogs->boxes[0].type, fake_dialogs::kind::error);
-    EXPECT_EQ(dialogs->boxes[0].title, "Error");
-    const QString prefix = "Failed to read styles: ";
-    EXPECT_TRUE(dialogs->boxes[0].message.startsWith(prefix))
-        << dialogs->boxes[0].message.toStdString();
-    EXPECT_GT(dialogs->boxes[0].message.size(), prefix.size());
+    ASSERT_NO_FATAL_FAILURE(expect_one_error_box("Failed to read styles: "));
     EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1", "Title"}));
     EXPECT_EQ(shown_style(), "Heading 1");
     EXPECT_FALSE(wait_cursor_during_box);

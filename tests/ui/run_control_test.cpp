@@ -148,13 +148,7 @@ TEST_F(run_control_with_snapshots, a_failed_run_shows_the_error_and_resets_the_b
     button("btn_run")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return button("btn_run")->isEnabled(); }, 60000));
     QTest::qWait(50);  // nothing else may follow
-    ASSERT_EQ(dialogs->boxes.size(), 1u);
-    EXPECT_EQ(dialogs->boxes[0].type, fake_dialogs::kind::error);
-    EXPECT_EQ(dialogs->boxes[0].title, "Error");
-    const QString prefix = "Process failed: ";
-    EXPECT_TRUE(dialogs->boxes[0].message.startsWith(prefix))
-        << dialogs->boxes[0].message.toStdString();
-    EXPECT_GT(dialogs->boxes[0].message.size(), prefix.size());
+    ASSERT_NO_FATAL_FAILURE(expect_one_error_box("Process failed: "));
     // The box came first, then the reset; the bar stays where the start put it.
     EXPECT_FALSE(at_boxes[0].run_enabled);
     EXPECT_FALSE(button("btn_stop")->isEnabled());

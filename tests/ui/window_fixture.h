@@ -148,6 +148,17 @@ class window_test : public ::testing::Test {
         button("btn_folder")->click();
     }
 
+    // Checks that exactly one box was shown: an "Error" box whose message is `prefix` followed by
+    // a description.
+    void expect_one_error_box(const QString& prefix) const {
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        EXPECT_EQ(dialogs->boxes[0].type, fake_dialogs::kind::error);
+        EXPECT_EQ(dialogs->boxes[0].title, "Error");
+        EXPECT_TRUE(dialogs->boxes[0].message.startsWith(prefix))
+            << dialogs->boxes[0].message.toStdString();
+        EXPECT_GT(dialogs->boxes[0].message.size(), prefix.size());
+    }
+
     // Waits until `count` boxes have been shown.
     bool wait_for_boxes(std::size_t count, int timeout_ms = 120000) {
         return QTest::qWaitFor([&] { return dialogs->boxes.size() >= count; }, timeout_ms);
