@@ -33,6 +33,9 @@ struct xml_char_deleter {
 struct xml_buffer_deleter {
     void operator()(xmlBuffer* p) const noexcept { xmlBufferFree(p); }
 };
+struct xml_output_buffer_deleter {
+    void operator()(xmlOutputBuffer* p) const noexcept { xmlOutputBufferClose(p); }
+};
 // An archive that was not closed successfully is discarded: nothing is written.
 struct zip_deleter {
     void operator()(zip_t* p) const noexcept { zip_discard(p); }
@@ -51,6 +54,7 @@ using xpath_comp_expr_ptr = std::unique_ptr<xmlXPathCompExpr, xpath_comp_expr_de
 using xpath_object_ptr = std::unique_ptr<xmlXPathObject, xpath_object_deleter>;
 using xml_char_ptr = std::unique_ptr<xmlChar, xml_char_deleter>;
 using xml_buffer_ptr = std::unique_ptr<xmlBuffer, xml_buffer_deleter>;
+using xml_output_buffer_ptr = std::unique_ptr<xmlOutputBuffer, xml_output_buffer_deleter>;
 using zip_ptr = std::unique_ptr<zip_t, zip_deleter>;
 using zip_source_ptr = std::unique_ptr<zip_source_t, zip_source_deleter>;
 using zip_file_ptr = std::unique_ptr<zip_file_t, zip_file_deleter>;

@@ -5,11 +5,30 @@
 #include "document/xml_parser.h"
 
 namespace quirelane::document {
+namespace {
 
-wordml_document wordml_document::open(const std::filesystem::path& path) {
-    wordml_document doc(wordml_package::open(path));
+// The w:body whose children are streamed: the first child w:body of a w:document root.
+bool is_document_body(const xmlNode* element) {
+    const xmlNode* root = element->parent;
+    if (!root || root->type != XML_ELEMENT_NODE || !root->parent ||
+        root->parent->type != XML_DOCUMENT_NODE || !root->ns || !is_main_namespace(as_view(root->ns->href)) ||
+        as_view(root->name) != "document") {
+        return false;
+    }
+    return is_element(element, as_view(root->ns->href), "body");
+}
+
+}  // namespace
+
+wordml_document wordml_document::read(wordml_package package, const body_element_sink& take) {
+    wordml_document doc(std::move(package));
     const zip_entry& main = *doc.package_.main_part;
-    doc.tree_ = parse_xml(read_xml_part(doc.package_.package, main), main.name);
+    const child_stream body_stream{
+        is_document_body,
+        [&take](xmlNode* element) {
+            if (take) take(element, as_view(element->parent->ns->href));
+        }};
+    doc.tree_ = parse_xml(read_xml_part(doc.package_.package, main), main.name, body_stream);
 
     xmlNode* root = xmlDocGetRootElement(doc.tree_.get());
     const std::string_view ns = root && root->ns ? as_view(root->ns->href) : std::string_view{};
@@ -30,12 +49,9 @@ wordml_document wordml_document::open(const std::filesystem::path& path) {
     return doc;
 }
 
-std::vector<xmlNode*> wordml_document::body_elements() const {
-    std::vector<xmlNode*> elements;
-    for (xmlNode* n = body_->children; n; n = n->next) {
-        if (n->type == XML_ELEMENT_NODE) elements.push_back(n);
-    }
-    return elements;
+wordml_document wordml_document::open(const std::filesystem::path& path,
+                                      const body_element_sink& take) {
+    return read(wordml_package::open(path), take);
 }
 
 }  // namespace quirelane::document

@@ -1,23 +1,33 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "document/c_handles.h"
 #include "document/wordml_package.h"
 
 namespace quirelane::document {
 
-// A WordprocessingML document opened from a path: the package, its styles and the parsed tree
-// of its main document part. Owns all of them; move-only.
-//
-// Body elements are handed out as xmlNode* handles into the tree. They stay valid while the
-// document lives and the elements stay in its tree; a writer may change them in place.
+// A WordprocessingML document: the package, its styles and the tree of its main document part
+// with w:body left empty. The body's child elements are not kept: each is handed out while the
+// main part is read and freed afterwards, so the tree of a huge body never exists whole. Owns
+// the package and the tree; move-only.
 class wordml_document {
 public:
-    // Throws quirelane::error saying what is wrong with the file and where.
-    static wordml_document open(const std::filesystem::path& path);
+    // Given each child element of w:body in document order (the final w:sectPr included), whole
+    // and still linked into the tree, with the namespace URI bound to w:. The element is freed
+    // when the sink returns; a sink may change it in place before that.
+    using body_element_sink = std::function<void(xmlNode* element, std::string_view main_namespace)>;
+
+    // Reads the main part of an opened package, streaming its body through `take` (an empty sink
+    // drops it). Throws
+    // quirelane::error saying what is wrong and where, or whatever `take` throws.
+    static wordml_document read(wordml_package package, const body_element_sink& take);
+
+    // wordml_package::open, then read.
+    static wordml_document open(const std::filesystem::path& path, const body_element_sink& take);
 
     const zip_package& package() const { return package_.package; }
     const zip_entry& main_part() const { return *package_.main_part; }
@@ -26,11 +36,9 @@ public:
     // The namespace URI bound to the prefix w: the transitional or the Strict one.
     const std::string& main_namespace() const { return main_namespace_; }
 
+    // The main part without its body's content: w:body is there, empty.
     xmlDoc* tree() const { return tree_.get(); }
     xmlNode* body() const { return body_; }
-
-    // Every child element of w:body in document order, the final w:sectPr included.
-    std::vector<xmlNode*> body_elements() const;
 
 private:
     explicit wordml_document(wordml_package package) : package_(std::move(package)) {}

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,24 @@ namespace quirelane::document {
 // is refused before its declarations are read, so no entity is ever expanded), no external
 // entities, no recovery. Throws quirelane::error "PART line N: <parser message>".
 xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name);
+
+// The children of one element of a part, handed out one at a time while the part is parsed, so
+// that the tree never holds more than one of them.
+struct child_stream {
+    // Asked of each element as it starts, with its ancestors already in the tree, until it
+    // accepts one: the element whose children are streamed.
+    std::function<bool(const xmlNode* element)> is_parent;
+    // Given each child element of that element in document order, whole, while it is still
+    // linked to its parent. It is freed when this returns. Text, comments and processing
+    // instructions directly inside the streamed element are dropped.
+    std::function<void(xmlNode* child)> take;
+};
+
+// parse_xml with the children of one element streamed through `stream` instead of kept: the
+// tree returned holds that element empty. An exception from `take` or `is_parent` ends the
+// parse and is rethrown.
+xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name,
+                      const child_stream& stream);
 
 // Streams a package part through SAX2 callbacks under the same rules as parse_xml. Callbacks get
 // the parser context as their first argument; stream_user() gives back `user` from it, and

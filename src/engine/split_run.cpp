@@ -3,48 +3,40 @@
 #include <exception>
 #include <span>
 
-#include "document/wordml_document.h"
-#include "document/xml_names.h"
-#include "document/xpath_query.h"
 #include "engine/part_writer.h"
+#include "engine/run_source.h"
 
 namespace quirelane::engine {
 namespace {
 
-using part_action = std::function<void(const part_writer&, std::span<xmlNode* const>, int)>;
+using part_action = std::function<void(const part_writer&, std::span<const body_element>, int)>;
 
 void run(const std::string& target_style_name, app_state& state, run_receiver& receiver,
          const part_action& emit) {
     int file_count = 0;
     try {
-        const auto doc = document::wordml_document::open(state.input_file());
+        const run_source source = read_run_source(state.input_file(), target_style_name);
         // Every entry is inflated and checked once before any is copied into a part.
-        doc.package().verify_all();
-        const std::string target_id = resolve_target_id(doc.styles(), target_style_name);
-        const std::vector<xmlNode*> all_elements = doc.body_elements();
+        source.document.package().verify_all();
+        const std::span<const body_element> all_elements = source.elements;
         const std::size_t total = all_elements.size();
-        const part_writer writer(doc);
+        const part_writer writer(source);
 
-        std::vector<xmlNode*> current_batch;
-        for (std::size_t i = 0; i < total; ++i) {
+        // The batch being gathered is all_elements[batch_start, i).
+        std::size_t batch_start = 0;
+        std::size_t i = 0;
+        for (; i < total; ++i) {
             if (!state.is_running.load()) break;
-            xmlNode* el = all_elements[i];
-            // The paragraph's first style reference: the first w:pStyle/@w:val below it.
-            const bool is_cut =
-                document::is_element(el, doc.main_namespace(), "p") &&
-                document::first_descendant_attribute(el, doc.main_namespace(), "pStyle", "val") ==
-                    target_id;
-            if (is_cut && !current_batch.empty()) {
+            if (all_elements[i].is_cut && i > batch_start) {
                 ++file_count;
-                emit(writer, current_batch, file_count);
-                current_batch.clear();
+                emit(writer, all_elements.subspan(batch_start, i - batch_start), file_count);
+                batch_start = i;
             }
-            current_batch.push_back(el);
             receiver.progress(progress_value(i, total));
         }
-        if (state.is_running.load() && !current_batch.empty()) {
+        if (state.is_running.load() && i > batch_start) {
             ++file_count;
-            emit(writer, current_batch, file_count);
+            emit(writer, all_elements.subspan(batch_start, i - batch_start), file_count);
         }
     } catch (const std::exception& e) {
         receiver.failed(e.what());
@@ -57,7 +49,7 @@ void run(const std::string& target_style_name, app_state& state, run_receiver& r
 
 void run_process(const std::string& target_style_name, app_state& state, run_receiver& receiver) {
     run(target_style_name, state, receiver,
-        [&state](const part_writer& writer, std::span<xmlNode* const> batch, int counter) {
+        [&state](const part_writer& writer, std::span<const body_element> batch, int counter) {
             writer.save_part(batch, counter, state);
         });
 }
@@ -65,7 +57,7 @@ void run_process(const std::string& target_style_name, app_state& state, run_rec
 void plan_process(const std::string& target_style_name, app_state& state, run_receiver& receiver,
                   const std::function<void(const std::string& file_name)>& on_part) {
     run(target_style_name, state, receiver,
-        [&on_part](const part_writer& writer, std::span<xmlNode* const> batch, int counter) {
+        [&on_part](const part_writer& writer, std::span<const body_element> batch, int counter) {
             on_part(writer.file_name(batch, counter));
         });
 }

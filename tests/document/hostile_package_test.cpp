@@ -85,14 +85,14 @@ TEST(hostile_source, not_a_regular_file) {
         SCOPED_TRACE(name);
         const auto source = dir / name;
         try {
-            document::wordml_document::open(source);
+            document::wordml_document::open(source, {});
             FAIL() << "opened";
         } catch (const error& e) {
             EXPECT_EQ(std::string(e.what()), "cannot open '" + source.string() + "': not a regular file");
         }
     }
     try {
-        document::wordml_document::open(dir / "missing.docx");
+        document::wordml_document::open(dir / "missing.docx", {});
         FAIL() << "opened";
     } catch (const error& e) {
         EXPECT_EQ(std::string(e.what()),

@@ -9,8 +9,9 @@
 #include <sstream>
 
 #include "document/style_list.h"
-#include "document/wordml_document.h"
+#include "document/wordml_package.h"
 #include "document/xml_names.h"
+#include "document/xml_parser.h"
 #include "document/xpath_query.h"
 #include "engine/section_breaks.h"
 #include "engine/split_run.h"
@@ -83,19 +84,33 @@ struct body_text {
     std::string sections;
 };
 
-body_text read_body(const fs::path& path) {
-    const auto doc = document::wordml_document::open(path);
-    doc.package().verify_all();
-    const document::xpath_query sections(doc.tree(), doc.main_namespace(), ".//w:sectPr");
-    for (xmlNode* s : sections.nodes_from(doc.body())) make_section_continuous(s);
+// Built from the whole tree of the main part, independently of the run's streamed reading. A
+// source's sections are made continuous here, as its parts must already have them.
+enum class sections_as { found, made_continuous };
+
+body_text read_body(const fs::path& path, sections_as mode) {
+    const auto package = document::wordml_package::open(path);
+    package.package.verify_all();
+    const auto tree = document::parse_xml(document::read_xml_part(package.package, *package.main_part),
+                                          package.main_part->name);
+    xmlNode* root = xmlDocGetRootElement(tree.get());
+    const std::string ns(document::as_view(root->ns->href));
+    xmlNode* body = root->children;
+    while (body && !document::is_element(body, ns, "body")) body = body->next;
+    if (!body) throw std::runtime_error(path.string() + " has no w:body");
+
+    const document::xpath_query sections(tree.get(), ns, ".//w:sectPr");
+    if (mode == sections_as::made_continuous) {
+        for (xmlNode* s : sections.nodes_from(body)) make_section_continuous(s);
+    }
     body_text text;
     document::xml_buffer_ptr buf(xmlBufferCreate());
-    for (xmlNode* el : doc.body_elements()) {
+    for (xmlNode* el = body->children; el; el = el->next) {
+        if (el->type != XML_ELEMENT_NODE) continue;
         xmlBufferEmpty(buf.get());
-        xmlNodeDump(buf.get(), doc.tree(), el, 0, 0);
+        xmlNodeDump(buf.get(), tree.get(), el, 0, 0);
         const std::string xml(reinterpret_cast<const char*>(xmlBufferContent(buf.get())));
-        (document::is_element(el, doc.main_namespace(), "sectPr") ? text.sections : text.content) +=
-            xml;
+        (document::is_element(el, ns, "sectPr") ? text.sections : text.content) += xml;
     }
     return text;
 }
@@ -125,9 +140,9 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         for (const auto& name : document::read_style_list(d.path)) splits.push_back({name, -1});
         if (splits.empty()) splits.push_back({"", -1});
     }
-    const body_text source = read_body(d.path);
+    const body_text source = read_body(d.path, sections_as::made_continuous);
     const auto source_entries = test::read_zip(d.path);
-    const auto main_name = document::wordml_document::open(d.path).main_part().name;
+    const auto main_name = document::wordml_package::open(d.path).main_part->name;
 
     for (const auto& s : splits) {
         SCOPED_TRACE("style " + s.style);
@@ -150,7 +165,7 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         std::string joined;
         for (const auto& name : names) {
             SCOPED_TRACE(name);
-            const body_text part = read_body(out.path() / name);
+            const body_text part = read_body(out.path() / name, sections_as::found);
             EXPECT_EQ(part.sections, source.sections);
             joined += part.content;
             const auto entries = test::read_zip(out.path() / name);

@@ -119,6 +119,19 @@ TEST(part_writer, section_ending_paragraphs_become_continuous_and_keep_their_set
     EXPECT_EQ(bodies[1], para("B", "Heading1") + para("b") + final_out);
 }
 
+TEST(part_writer, recorded_changes_of_the_final_section_properties_become_continuous_too) {
+    const std::string final_in =
+        "<w:sectPr><w:pgSz/><w:sectPrChange w:id=\"1\" w:author=\"a\"><w:sectPr><w:pgSz/>"
+        "</w:sectPr></w:sectPrChange></w:sectPr>";
+    const std::string final_out =
+        "<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz/><w:sectPrChange w:id=\"1\" "
+        "w:author=\"a\"><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz/></w:sectPr>"
+        "</w:sectPrChange></w:sectPr>";
+    const auto bodies = part_bodies(para("A", "Heading1") + para("B", "Heading1") + final_in);
+    EXPECT_EQ(bodies, (std::vector<std::string>{para("A", "Heading1") + final_out,
+                                                para("B", "Heading1") + final_out}));
+}
+
 TEST(part_writer, a_source_without_final_section_properties_gives_just_the_batch) {
     const auto bodies = part_bodies(para("A", "Heading1") + para("a") + para("B", "Heading1"));
     EXPECT_EQ(bodies, (std::vector<std::string>{para("A", "Heading1") + para("a"),
@@ -144,12 +157,33 @@ TEST(part_writer, title_text_is_all_character_data_of_the_first_non_empty_paragr
         "</w:r><w:del w:id=\"1\" w:author=\"a\"><w:r><w:delText>Old </w:delText></w:r></w:del>"
         "<w:r><w:t>New</w:t></w:r></w:p>";
     test::write_docx(dir / "in.docx", body);
-    const auto doc = document::wordml_document::open(dir / "in.docx");
-    const part_writer writer(doc);
-    const auto elements = doc.body_elements();
+    const auto source = read_run_source(dir / "in.docx", "Heading 1");
+    const part_writer writer(source);
+    const std::span<const body_element> elements = source.elements;
     EXPECT_EQ(writer.title_text(elements), "SEQ x Old New");
     EXPECT_EQ(writer.file_name(elements, 2), "02_SEQ_x_Old_New.docx");
-    EXPECT_EQ(writer.title_text(std::span(elements).first(2)), "");
+    EXPECT_EQ(writer.title_text(elements.first(2)), "");
+}
+
+// Only the paragraphs that can name their part carry a title: the first non-empty one after
+// each cut, and any empty ones before it.
+TEST(part_writer, each_part_is_named_by_its_own_first_non_empty_paragraph) {
+    temp_dir dir;
+    test::write_docx(dir / "in.docx",
+                     para("Intro") + para("intro text") + para(" ", "Heading1") + para("") +
+                         para("First") + para("more") + para("Second", "Heading1"),
+                     {{"Normal", "Normal"}, {"Heading1", "heading 1"}});
+    const auto source = read_run_source(dir / "in.docx", "Heading 1");
+    std::vector<std::string> titles;
+    for (const body_element& el : source.elements) titles.push_back(el.title_text);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Intro", "", "", "", "First", "", "Second"}));
+    app_state state;
+    test::prepare_run(state, dir / "in.docx", dir.path());
+    std::vector<std::string> names;
+    test::recording_receiver r;
+    plan_process("Heading 1", state, r, [&](const std::string& name) { names.push_back(name); });
+    EXPECT_EQ(names, (std::vector<std::string>{"01_Intro.docx", "02_First.docx",
+                                               "03_Second.docx"}));
 }
 
 }  // namespace

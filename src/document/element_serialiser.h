@@ -1,0 +1,28 @@
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <string>
+
+#include "document/c_handles.h"
+
+namespace quirelane::document {
+
+// Turns elements into text one at a time, the way a main part's body holds them: UTF-8, no
+// indentation, namespace prefixes as in the tree. One output buffer serves every element.
+class element_serialiser {
+public:
+    element_serialiser();
+    element_serialiser(const element_serialiser&) = delete;
+    element_serialiser& operator=(const element_serialiser&) = delete;
+
+    // The text of `element`, a node of `doc`, with its subtree. Throws quirelane::error when the
+    // serialiser fails.
+    std::string serialise(xmlDoc* doc, xmlNode* element);
+
+private:
+    std::string text_;  // what the buffer has flushed so far; the buffer writes into it
+    xml_output_buffer_ptr buffer_;
+};
+
+}  // namespace quirelane::document
