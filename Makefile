@@ -44,7 +44,8 @@ package: build
 	cmake --build $(BUILD_DIR) --target package
 
 # Every test under AddressSanitizer + UndefinedBehaviorSanitizer (window tests, if any, run on
-# Qt's offscreen platform), then the engine's stop test under ThreadSanitizer.
+# Qt's offscreen platform), then under ThreadSanitizer the engine's stop test and the tests that
+# list styles, whose main part is inflated on a second thread.
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
@@ -53,8 +54,10 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_BUILD_UI=OFF \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target stop_thread_test
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target stop_thread_test styles_test hostile_package_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/engine/stop_thread_test
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/styles_test
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/hostile_package_test
 
 # The libFuzzer targets (clang), each run for FUZZ_SECONDS; crash inputs land in
 # $(FUZZ_DIR)/fuzz-work/crashes-*/.

@@ -3,7 +3,9 @@
 #include <set>
 #include <string_view>
 
+#include "document/entry_pipe.h"
 #include "document/error.h"
+#include "document/limits.h"
 #include "document/wordml_package.h"
 #include "document/xml_names.h"
 #include "document/xml_parser.h"
@@ -92,7 +94,24 @@ std::vector<std::string> read_style_list(const std::filesystem::path& path) {
     sax.startElementNs = on_start;
     sax.endElementNs = on_end;
     body_paragraph_scan scan;
-    stream_xml(read_xml_part(pkg.package, main), main.name, sax, &scan);
+    // The main part is inflated on a second thread while this one parses it.
+    entry_pipe pipe(pkg.package, main, limits::max_parsed_part_bytes);
+    std::string piece;
+    const piece_source next_piece = [&](std::string_view& view) {
+        if (!pipe.next(piece)) return false;
+        view = piece;
+        return true;
+    };
+    try {
+        stream_xml(next_piece, main.name, sax, &scan);
+    } catch (const error&) {
+        // A damaged entry explains a parse failure better than the parser can: when the
+        // inflating fails too, its failure is the one thrown.
+        pipe.finish();
+        throw;
+    }
+    // The rest of the part after the body is inflated too, for its size and CRC checks.
+    pipe.finish();
     if (!scan.root_error.empty()) {
         throw error("not a WordprocessingML document: " + main.name + ": " + scan.root_error);
     }

@@ -5,6 +5,8 @@
 #include <libxml/parserInternals.h>
 
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -86,19 +88,36 @@ void record_context_free_error(void*, xmlErrorPtr err) {
     current_state->first_error_line = err->line;
 }
 
+// A few of libxml2's errors skip the structured handler and go to the generic one, which
+// prints them ("xmlParseChunk: encoder error" when a converter fails in a pushed piece). They
+// too are kept as the parse's own.
+void record_generic_error(void*, const char* format, ...) {
+    if (!current_state || !current_state->first_error.empty()) return;
+    char message[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    current_state->first_error = message;
+}
+
 // Routes this thread's context-free libxml2 errors to one parse while it lives, then restores
-// whatever handler was there.
+// whatever handlers were there.
 class error_capture {
 public:
     explicit error_capture(parse_state& st)
         : saved_handler_(xmlStructuredError),
           saved_context_(xmlStructuredErrorContext),
+          saved_generic_handler_(xmlGenericError),
+          saved_generic_context_(xmlGenericErrorContext),
           saved_state_(current_state) {
         current_state = &st;
         xmlSetStructuredErrorFunc(nullptr, record_context_free_error);
+        xmlSetGenericErrorFunc(nullptr, record_generic_error);
     }
     ~error_capture() {
         xmlSetStructuredErrorFunc(saved_context_, saved_handler_);
+        xmlSetGenericErrorFunc(saved_generic_context_, saved_generic_handler_);
         current_state = saved_state_;
     }
     error_capture(const error_capture&) = delete;
@@ -107,6 +126,8 @@ public:
 private:
     xmlStructuredErrorFunc saved_handler_;
     void* saved_context_;
+    xmlGenericErrorFunc saved_generic_handler_;
+    void* saved_generic_context_;
     parse_state* saved_state_;
 };
 
@@ -306,10 +327,9 @@ xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name,
     return parse_tree(bytes, part_name, &stream);
 }
 
-void stream_xml(std::string_view bytes, const std::string& part_name, const xmlSAXHandler& sax,
-                void* user) {
+void stream_xml(const piece_source& next_piece, const std::string& part_name,
+                const xmlSAXHandler& sax, void* user) {
     install_entity_guard();
-    check_size(bytes, part_name);
     xmlSAXHandler handler = sax;
     handler.initialized = XML_SAX2_MAGIC;
     handler.internalSubset = refuse_dtd;
@@ -322,10 +342,6 @@ void stream_xml(std::string_view bytes, const std::string& part_name, const xmlS
     handler.startElementNs = depth_checked_start;
     handler.endElementNs = depth_checked_end;
 
-    // The push parser calls an empty part "extra content at the end"; say what the tree parser
-    // says.
-    if (is_blank(bytes)) throw error(part_name + " line 1: Document is empty");
-
     parse_state st;
     st.user = user;
     st.user_sax = &sax;
@@ -336,23 +352,46 @@ void stream_xml(std::string_view bytes, const std::string& part_name, const xmlS
     xmlCtxtUseOptions(ctxt.get(), safe_options);
     const error_capture capture(st);
 
-    // Feed in slices so that an early stop does not pay for the rest of the part.
+    auto faulty = [&] {
+        return st.saw_dtd || st.too_deep || !ctxt->wellFormed || !ctxt->nsWellFormed;
+    };
+    bool blank = true;
+    std::string_view piece;
+    int rc = 0;
+    while (next_piece(piece)) {
+        if (piece.empty()) continue;
+        if (piece.size() > static_cast<std::size_t>(INT_MAX)) {
+            throw error("document too large: " + part_name + " cannot be parsed");
+        }
+        blank = blank && is_blank(piece);
+        rc = xmlParseChunk(ctxt.get(), piece.data(), static_cast<int>(piece.size()), 0);
+        // A fault before the caller stopped the parse still counts.
+        if (faulty()) throw_parse_error(ctxt.get(), st, part_name);
+        if (st.stopped) return;
+        if (rc != 0) throw_parse_error(ctxt.get(), st, part_name);
+    }
+    // The push parser calls an empty part "extra content at the end"; say what the tree parser
+    // says.
+    if (blank) throw error(part_name + " line 1: Document is empty");
+    rc = xmlParseChunk(ctxt.get(), nullptr, 0, 1);
+    if (faulty()) throw_parse_error(ctxt.get(), st, part_name);
+    if (st.stopped) return;
+    if (rc != 0) throw_parse_error(ctxt.get(), st, part_name);
+}
+
+void stream_xml(std::string_view bytes, const std::string& part_name, const xmlSAXHandler& sax,
+                void* user) {
+    // Fed in slices so that an early stop does not pay for the rest of the part.
     constexpr std::size_t slice = 1 << 20;
     std::size_t pos = 0;
-    int rc = 0;
-    do {
-        const std::size_t n = std::min(slice, bytes.size() - pos);
-        const bool last = pos + n == bytes.size();
-        rc = xmlParseChunk(ctxt.get(), bytes.data() + pos, static_cast<int>(n), last ? 1 : 0);
-        pos += n;
-        // A fault before the caller stopped the parse still counts.
-        if (st.saw_dtd || st.too_deep || !ctxt->wellFormed || !ctxt->nsWellFormed) break;
-        if (st.stopped) return;
-        if (rc != 0) break;
-    } while (pos < bytes.size());
-    if (rc != 0 || st.saw_dtd || st.too_deep || !ctxt->wellFormed || !ctxt->nsWellFormed) {
-        throw_parse_error(ctxt.get(), st, part_name);
-    }
+    stream_xml(
+        [&](std::string_view& piece) {
+            if (pos == bytes.size()) return false;
+            piece = bytes.substr(pos, slice);
+            pos += piece.size();
+            return true;
+        },
+        part_name, sax, user);
 }
 
 void* stream_user(void* parser_context) { return state_of(parser_context).user; }

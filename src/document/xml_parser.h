@@ -38,6 +38,14 @@ xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name,
 // stop_stream() ends the parse early without an error.
 void stream_xml(std::string_view bytes, const std::string& part_name, const xmlSAXHandler& sax,
                 void* user);
+
+// A part in pieces: puts the next one into its argument, valid until the next call, and returns
+// false at the end.
+using piece_source = std::function<bool(std::string_view& piece)>;
+
+// stream_xml over a part that arrives in pieces.
+void stream_xml(const piece_source& next_piece, const std::string& part_name,
+                const xmlSAXHandler& sax, void* user);
 void* stream_user(void* parser_context);
 void stop_stream(void* parser_context);
 

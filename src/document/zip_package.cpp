@@ -283,6 +283,17 @@ const zip_entry* zip_package::find(std::string_view name) const {
     return nullptr;
 }
 
+namespace {
+
+// An entry that declares more than `limit` bytes is refused before any of it is inflated.
+void refuse_past_limit(const zip_entry& entry, std::uint64_t limit) {
+    if (entry.size > limit) {
+        throw error("document too large: " + entry.name + " inflates past " + mib_text(limit));
+    }
+}
+
+}  // namespace
+
 template <typename Sink>
 std::uint64_t zip_package::inflate(const zip_entry& entry, std::uint64_t limit,
                                    Sink&& sink) const {
@@ -321,14 +332,18 @@ std::uint64_t zip_package::inflate(const zip_entry& entry, std::uint64_t limit,
 }
 
 std::string zip_package::read(const zip_entry& entry, std::uint64_t limit) const {
-    if (entry.size > limit) {
-        throw error("document too large: " + entry.name + " inflates past " + mib_text(limit));
-    }
+    refuse_past_limit(entry, limit);
     std::string bytes;
     bytes.reserve(entry.size);
-    inflate(entry, limit, [&](const char* p, std::size_t n) { bytes.append(p, n); });
-    verified_.insert(entry.index);
+    read_in_pieces(entry, limit, [&](const char* p, std::size_t n) { bytes.append(p, n); });
     return bytes;
+}
+
+void zip_package::read_in_pieces(const zip_entry& entry, std::uint64_t limit,
+                                 const std::function<void(const char*, std::size_t)>& sink) const {
+    refuse_past_limit(entry, limit);
+    inflate(entry, limit, sink);
+    verified_.insert(entry.index);
 }
 
 void zip_package::verify_all() const {

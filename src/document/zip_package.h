@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -48,6 +49,11 @@ public:
     // Inflates an entry whole. Throws when it inflates past `limit` bytes ("document too
     // large"), past its declared size or fails its CRC ("damaged package").
     std::string read(const zip_entry& entry, std::uint64_t limit) const;
+
+    // read() in pieces: each piece goes to `sink` as it is inflated. The checks of read() hold;
+    // those of the whole entry (its size, its CRC) throw after the last piece.
+    void read_in_pieces(const zip_entry& entry, std::uint64_t limit,
+                        const std::function<void(const char*, std::size_t)>& sink) const;
 
     // Inflates every entry to its end under a byte counter, checking sizes and CRCs, so that a
     // damaged entry is never copied onward; entries already read whole are not read again.

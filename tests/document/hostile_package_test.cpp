@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "document/error.h"
+#include "document/style_list.h"
 #include "document/wordml_document.h"
 #include "support/hostile_fixtures.h"
 #include "support/test_package.h"
@@ -74,6 +77,51 @@ TEST_P(accepted_package, splits_and_keeps_every_entry_name) {
 
 INSTANTIATE_TEST_SUITE_P(unusual, accepted_package, ::testing::ValuesIn(accepted_packages()),
                          [](const auto& info) { return test_name(info.param); });
+
+// Listing styles parses the main part while it is still being inflated, and stops at the end of
+// the body. The entry's own checks still decide: a damaged main part is reported as damaged,
+// whether its bytes parse or not and wherever the listing stopped.
+struct damaged_main_part {
+    const char* what;
+    std::string main_part;
+    std::function<void(raw_entry&)> damage;
+    std::vector<std::string> expected;
+};
+
+TEST(hostile_main_part, listing_styles_reports_the_damage_not_what_the_parser_saw) {
+    const std::string body = "<w:body><w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr></w:p></w:body>";
+    const std::string open_tag = "<w:document xmlns:w=\"" + std::string(w_ns) + "\">";
+    const std::string well_formed = open_tag + body + "</w:document>";
+    // Far past the piece size, so the listing stops long before the entry ends.
+    const std::string long_tail = open_tag + body + "<!--" + std::string(3 << 20, 'x') + "-->" +
+                                  "</w:document>";
+    const std::vector<damaged_main_part> cases{
+        {"wrong CRC, well-formed", well_formed, [](raw_entry& e) { e.crc ^= 1; },
+         {"damaged package", "CRC error in word/document.xml"}},
+        {"wrong CRC, cut off mid-tag", open_tag + "<w:body><w:p", [](raw_entry& e) { e.crc ^= 1; },
+         {"damaged package", "CRC error in word/document.xml"}},
+        {"wrong CRC after the body, far past where the listing stops", long_tail,
+         [](raw_entry& e) { e.crc ^= 1; }, {"damaged package", "CRC error in word/document.xml"}},
+        {"wrong CRC, a mismatched tag long before the end",
+         open_tag + "<w:body><w:p></w:r>" + long_tail.substr(open_tag.size()),
+         [](raw_entry& e) { e.crc ^= 1; }, {"damaged package", "CRC error in word/document.xml"}},
+        {"declared longer than it is", well_formed, [](raw_entry& e) { e.size += 10; },
+         {"damaged package", "word/document.xml is shorter than its declared size"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        auto entries = docx_entries(c.main_part);
+        c.damage(entry_named(entries, "word/document.xml"));
+        write_bytes(dir / "in.docx", zip_archive(entries));
+        try {
+            const auto names = document::read_style_list(dir / "in.docx");
+            ADD_FAILURE() << "listed " << names.size() << " styles";
+        } catch (const error& e) {
+            EXPECT_TRUE(says_in_order(e.what(), c.expected)) << e.what();
+        }
+    }
+}
 
 // A source that is not a regular file is refused before it is read: a folder would read as an
 // empty file, and reading a named pipe would wait for a writer forever.
