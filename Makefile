@@ -7,6 +7,7 @@ SANITIZE_DIR ?= build-sanitize
 TSAN_DIR ?= $(SANITIZE_DIR)/tsan
 FUZZ_DIR ?= $(SANITIZE_DIR)/fuzz
 FUZZ_SECONDS ?= 60
+BENCH_ROUNDS ?= 5
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -33,7 +34,7 @@ test: build
 # Generates the benchmark's documents in the build folder and measures quirelane-split on them.
 bench: build
 	./$(BUILD_DIR)/bench/quirelane-bench-documents tests/data/corpus/word2016_title_headings_1_to_3.docx $(BUILD_DIR)/bench-data
-	./$(BUILD_DIR)/bench/quirelane-bench $(BUILD_DIR)/src/quirelane-split $(BUILD_DIR)/bench-data
+	./$(BUILD_DIR)/bench/quirelane-bench $(BUILD_DIR)/src/quirelane-split $(BUILD_DIR)/bench-data $(BENCH_ROUNDS)
 
 # Installs into $(PREFIX) (default /usr/local); DESTDIR=/some/root stages it there instead.
 install: build

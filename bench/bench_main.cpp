@@ -1,9 +1,10 @@
-// quirelane-bench SPLIT DIR: measures the program SPLIT (quirelane-split) on the documents
-// quirelane-bench-documents wrote into DIR, and the floor each is held against, in the same
-// run. Prints best-of-3 figures, then the ratios, one a line.
+// quirelane-bench SPLIT DIR [ROUNDS]: measures the program SPLIT (quirelane-split) on the
+// documents quirelane-bench-documents wrote into DIR, and the floor each is held against, in the
+// same run. Prints the best of ROUNDS (default 3) figures, then the ratios, one a line.
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -20,7 +21,7 @@ namespace qb = quirelane::bench;
 
 namespace {
 
-constexpr int rounds = 3;
+int rounds = 3;
 constexpr const char* main_part = "word/document.xml";
 constexpr int writer_deflate_level = 6;
 constexpr double mib = 1024.0 * 1024.0;
@@ -138,9 +139,16 @@ void print_ratio(const char* name, const qb::measurement& a, const qb::measureme
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: quirelane-bench SPLIT DIR\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: quirelane-bench SPLIT DIR [ROUNDS]\n";
         return 2;
+    }
+    if (argc == 4) {
+        rounds = std::atoi(argv[3]);
+        if (rounds < 1) {
+            std::cerr << "quirelane-bench: ROUNDS must be a whole number of at least 1\n";
+            return 2;
+        }
     }
     const fs::path split = fs::absolute(argv[1]);
     const fs::path dir = argv[2];
