@@ -79,4 +79,23 @@ void entry_pipe::cancel() noexcept {
     if (thread_.joinable()) thread_.join();
 }
 
+void consume_while_inflating(const zip_package& package, const zip_entry& entry,
+                             std::uint64_t limit,
+                             const std::function<void(const piece_source&)>& consume) {
+    entry_pipe pipe(package, entry, limit);
+    std::string piece;
+    const piece_source next_piece = [&](std::string_view& view) {
+        if (!pipe.next(piece)) return false;
+        view = piece;
+        return true;
+    };
+    try {
+        consume(next_piece);
+    } catch (...) {
+        pipe.finish();
+        throw;
+    }
+    pipe.finish();
+}
+
 }  // namespace quirelane::document

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "document/xml_parser.h"
 #include "document/zip_package.h"
 
 namespace quirelane::document {
@@ -45,5 +47,13 @@ private:
     std::exception_ptr failure_;
     std::thread thread_;
 };
+
+// Hands `consume` the pieces of an entry that a second thread inflates meanwhile, so that
+// parsing and inflating run side by side. The entry is inflated to its end whatever `consume`
+// does, so its closing checks always run; when it turns out damaged, that failure is thrown in
+// place of whatever `consume` threw.
+void consume_while_inflating(const zip_package& package, const zip_entry& entry,
+                             std::uint64_t limit,
+                             const std::function<void(const piece_source&)>& consume);
 
 }  // namespace quirelane::document

@@ -94,24 +94,10 @@ std::vector<std::string> read_style_list(const std::filesystem::path& path) {
     sax.startElementNs = on_start;
     sax.endElementNs = on_end;
     body_paragraph_scan scan;
-    // The main part is inflated on a second thread while this one parses it.
-    entry_pipe pipe(pkg.package, main, limits::max_parsed_part_bytes);
-    std::string piece;
-    const piece_source next_piece = [&](std::string_view& view) {
-        if (!pipe.next(piece)) return false;
-        view = piece;
-        return true;
-    };
-    try {
-        stream_xml(next_piece, main.name, sax, &scan);
-    } catch (const error&) {
-        // A damaged entry explains a parse failure better than the parser can: when the
-        // inflating fails too, its failure is the one thrown.
-        pipe.finish();
-        throw;
-    }
-    // The rest of the part after the body is inflated too, for its size and CRC checks.
-    pipe.finish();
+    consume_while_inflating(pkg.package, main, limits::max_parsed_part_bytes,
+                            [&](const piece_source& pieces) {
+                                stream_xml(pieces, main.name, sax, &scan);
+                            });
     if (!scan.root_error.empty()) {
         throw error("not a WordprocessingML document: " + main.name + ": " + scan.root_error);
     }

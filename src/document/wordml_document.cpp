@@ -1,6 +1,8 @@
 #include "document/wordml_document.h"
 
+#include "document/entry_pipe.h"
 #include "document/error.h"
+#include "document/limits.h"
 #include "document/xml_names.h"
 #include "document/xml_parser.h"
 
@@ -28,7 +30,10 @@ wordml_document wordml_document::read(wordml_package package, const body_element
         [&take](xmlNode* element) {
             if (take) take(element, as_view(element->parent->ns->href));
         }};
-    doc.tree_ = parse_xml(read_xml_part(doc.package_.package, main), main.name, body_stream);
+    consume_while_inflating(doc.package_.package, main, limits::max_parsed_part_bytes,
+                            [&](const piece_source& pieces) {
+                                doc.tree_ = parse_xml(pieces, main.name, body_stream);
+                            });
 
     xmlNode* root = xmlDocGetRootElement(doc.tree_.get());
     const std::string_view ns = root && root->ns ? as_view(root->ns->href) : std::string_view{};

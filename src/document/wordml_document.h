@@ -22,7 +22,7 @@ public:
     using body_element_sink = std::function<void(xmlNode* element, std::string_view main_namespace)>;
 
     // Reads the main part of an opened package, streaming its body through `take` (an empty sink
-    // drops it). Throws
+    // drops it); a second thread inflates the part while this one parses it. Throws
     // quirelane::error saying what is wrong and where, or whatever `take` throws.
     static wordml_document read(wordml_package package, const body_element_sink& take);
 

@@ -289,13 +289,9 @@ void check_size(std::string_view bytes, const std::string& part_name) {
     throw error(where + readable(message));
 }
 
-xml_doc_ptr parse_tree(std::string_view bytes, const std::string& part_name,
-                       const child_stream* stream) {
-    install_entity_guard();
-    check_size(bytes, part_name);
-    xml_parser_ctxt_ptr ctxt(xmlNewParserCtxt());
-    if (!ctxt) throw error("out of memory parsing " + part_name);
-    parse_state st;
+// Sets a tree-building context up for a package part: DTDs refused, errors kept instead of
+// printed.
+void guard_tree_context(xmlParserCtxt* ctxt, parse_state& st) {
     ctxt->_private = &st;
     ctxt->sax->internalSubset = refuse_dtd;
     ctxt->sax->serror = record_error;
@@ -303,12 +299,55 @@ xml_doc_ptr parse_tree(std::string_view bytes, const std::string& part_name,
     ctxt->sax->warning = nullptr;
     ctxt->vctxt.error = nullptr;
     ctxt->vctxt.warning = nullptr;
-    if (stream) stream_children(ctxt.get(), st, *stream);
+}
+
+bool is_faulty(const xmlParserCtxt* ctxt, const parse_state& st) {
+    return st.saw_dtd || st.too_deep || !ctxt->wellFormed || !ctxt->nsWellFormed;
+}
+
+// Pushes the pieces into a push parser's context and ends the parse. Returns false when the
+// caller stopped it early. Throws the parse's first error.
+bool push_pieces(xmlParserCtxt* ctxt, parse_state& st, const piece_source& next_piece,
+                 const std::string& part_name) {
+    bool blank = true;
+    std::string_view piece;
+    while (next_piece(piece)) {
+        if (piece.empty()) continue;
+        if (piece.size() > static_cast<std::size_t>(INT_MAX)) {
+            throw error("document too large: " + part_name + " cannot be parsed");
+        }
+        blank = blank && is_blank(piece);
+        const int rc = xmlParseChunk(ctxt, piece.data(), static_cast<int>(piece.size()), 0);
+        if (st.failure) std::rethrow_exception(st.failure);
+        // A fault before the caller stopped the parse still counts.
+        if (is_faulty(ctxt, st)) throw_parse_error(ctxt, st, part_name);
+        if (st.stopped) return false;
+        if (rc != 0) throw_parse_error(ctxt, st, part_name);
+    }
+    // The push parser calls an empty part "extra content at the end"; say what the tree parser
+    // says.
+    if (blank) throw error(part_name + " line 1: Document is empty");
+    const int rc = xmlParseChunk(ctxt, nullptr, 0, 1);
+    if (st.failure) std::rethrow_exception(st.failure);
+    if (is_faulty(ctxt, st)) throw_parse_error(ctxt, st, part_name);
+    if (st.stopped) return false;
+    if (rc != 0) throw_parse_error(ctxt, st, part_name);
+    return true;
+}
+
+}  // namespace
+
+xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name) {
+    install_entity_guard();
+    check_size(bytes, part_name);
+    xml_parser_ctxt_ptr ctxt(xmlNewParserCtxt());
+    if (!ctxt) throw error("out of memory parsing " + part_name);
+    parse_state st;
+    guard_tree_context(ctxt.get(), st);
     const error_capture capture(st);
 
     xml_doc_ptr doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
                                       part_name.c_str(), nullptr, safe_options));
-    if (st.failure) std::rethrow_exception(st.failure);
     if (!doc || !ctxt->wellFormed || !ctxt->nsWellFormed || st.saw_dtd || doc->intSubset ||
         doc->extSubset) {
         throw_parse_error(ctxt.get(), st, part_name);
@@ -316,15 +355,32 @@ xml_doc_ptr parse_tree(std::string_view bytes, const std::string& part_name,
     return doc;
 }
 
-}  // namespace
-
-xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name) {
-    return parse_tree(bytes, part_name, nullptr);
-}
-
-xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name,
+xml_doc_ptr parse_xml(const piece_source& next_piece, const std::string& part_name,
                       const child_stream& stream) {
-    return parse_tree(bytes, part_name, &stream);
+    install_entity_guard();
+    xml_parser_ctxt_ptr ctxt(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, part_name.c_str()));
+    if (!ctxt) throw error("out of memory parsing " + part_name);
+    xmlCtxtUseOptions(ctxt.get(), safe_options);
+    parse_state st;
+    guard_tree_context(ctxt.get(), st);
+    stream_children(ctxt.get(), st, stream);
+    const error_capture capture(st);
+
+    // The tree is the context's until it is taken; whatever happens, it is freed once.
+    auto take_tree = [&ctxt] {
+        xml_doc_ptr doc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+        return doc;
+    };
+    try {
+        push_pieces(ctxt.get(), st, next_piece, part_name);
+    } catch (...) {
+        take_tree();
+        throw;
+    }
+    xml_doc_ptr doc = take_tree();
+    if (!doc || doc->intSubset || doc->extSubset) throw_parse_error(ctxt.get(), st, part_name);
+    return doc;
 }
 
 void stream_xml(const piece_source& next_piece, const std::string& part_name,
@@ -352,31 +408,7 @@ void stream_xml(const piece_source& next_piece, const std::string& part_name,
     xmlCtxtUseOptions(ctxt.get(), safe_options);
     const error_capture capture(st);
 
-    auto faulty = [&] {
-        return st.saw_dtd || st.too_deep || !ctxt->wellFormed || !ctxt->nsWellFormed;
-    };
-    bool blank = true;
-    std::string_view piece;
-    int rc = 0;
-    while (next_piece(piece)) {
-        if (piece.empty()) continue;
-        if (piece.size() > static_cast<std::size_t>(INT_MAX)) {
-            throw error("document too large: " + part_name + " cannot be parsed");
-        }
-        blank = blank && is_blank(piece);
-        rc = xmlParseChunk(ctxt.get(), piece.data(), static_cast<int>(piece.size()), 0);
-        // A fault before the caller stopped the parse still counts.
-        if (faulty()) throw_parse_error(ctxt.get(), st, part_name);
-        if (st.stopped) return;
-        if (rc != 0) throw_parse_error(ctxt.get(), st, part_name);
-    }
-    // The push parser calls an empty part "extra content at the end"; say what the tree parser
-    // says.
-    if (blank) throw error(part_name + " line 1: Document is empty");
-    rc = xmlParseChunk(ctxt.get(), nullptr, 0, 1);
-    if (faulty()) throw_parse_error(ctxt.get(), st, part_name);
-    if (st.stopped) return;
-    if (rc != 0) throw_parse_error(ctxt.get(), st, part_name);
+    push_pieces(ctxt.get(), st, next_piece, part_name);
 }
 
 void stream_xml(std::string_view bytes, const std::string& part_name, const xmlSAXHandler& sax,

@@ -15,6 +15,10 @@ namespace quirelane::document {
 // entities, no recovery. Throws quirelane::error "PART line N: <parser message>".
 xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name);
 
+// A part in pieces: puts the next one into its argument, valid until the next call, and returns
+// false at the end.
+using piece_source = std::function<bool(std::string_view& piece)>;
+
 // The children of one element of a part, handed out one at a time while the part is parsed, so
 // that the tree never holds more than one of them.
 struct child_stream {
@@ -27,10 +31,10 @@ struct child_stream {
     std::function<void(xmlNode* child)> take;
 };
 
-// parse_xml with the children of one element streamed through `stream` instead of kept: the
-// tree returned holds that element empty. An exception from `take` or `is_parent` ends the
-// parse and is rethrown.
-xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name,
+// parse_xml of a part that arrives in pieces, with the children of one element streamed
+// through `stream` instead of kept: the tree returned holds that element empty. An exception
+// from `take` or `is_parent` ends the parse and is rethrown.
+xml_doc_ptr parse_xml(const piece_source& next_piece, const std::string& part_name,
                       const child_stream& stream);
 
 // Streams a package part through SAX2 callbacks under the same rules as parse_xml. Callbacks get
@@ -38,10 +42,6 @@ xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name,
 // stop_stream() ends the parse early without an error.
 void stream_xml(std::string_view bytes, const std::string& part_name, const xmlSAXHandler& sax,
                 void* user);
-
-// A part in pieces: puts the next one into its argument, valid until the next call, and returns
-// false at the end.
-using piece_source = std::function<bool(std::string_view& piece)>;
 
 // stream_xml over a part that arrives in pieces.
 void stream_xml(const piece_source& next_piece, const std::string& part_name,
