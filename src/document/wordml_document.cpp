@@ -13,8 +13,8 @@ namespace {
 bool is_document_body(const xmlNode* element) {
     const xmlNode* root = element->parent;
     if (!root || root->type != XML_ELEMENT_NODE || !root->parent ||
-        root->parent->type != XML_DOCUMENT_NODE || !root->ns || !is_main_namespace(as_view(root->ns->href)) ||
-        as_view(root->name) != "document") {
+        root->parent->type != XML_DOCUMENT_NODE || !root->ns ||
+        !is_main_namespace(as_view(root->ns->href)) || as_view(root->name) != "document") {
         return false;
     }
     return is_element(element, as_view(root->ns->href), "body");

@@ -19,7 +19,8 @@ public:
     // Given each child element of w:body in document order (the final w:sectPr included), whole
     // and still linked into the tree, with the namespace URI bound to w:. The element is freed
     // when the sink returns; a sink may change it in place before that.
-    using body_element_sink = std::function<void(xmlNode* element, std::string_view main_namespace)>;
+    using body_element_sink =
+        std::function<void(xmlNode* element, std::string_view main_namespace)>;
 
     // Reads the main part of an opened package, streaming its body through `take` (an empty sink
     // drops it); a second thread inflates the part while this one parses it. Throws

@@ -358,7 +358,8 @@ xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name) {
 xml_doc_ptr parse_xml(const piece_source& next_piece, const std::string& part_name,
                       const child_stream& stream) {
     install_entity_guard();
-    xml_parser_ctxt_ptr ctxt(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, part_name.c_str()));
+    xml_parser_ctxt_ptr ctxt(
+        xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, part_name.c_str()));
     if (!ctxt) throw error("out of memory parsing " + part_name);
     xmlCtxtUseOptions(ctxt.get(), safe_options);
     parse_state st;
