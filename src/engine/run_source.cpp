@@ -40,8 +40,8 @@ run_source read_run_source(const std::filesystem::path& path,
         e.xml = serialiser.serialise(el->doc, el);
         elements.push_back(std::move(e));
     };
-    auto document = document::wordml_document::read(std::move(package), take);
-    return {std::move(document), std::move(elements)};
+    auto doc = document::wordml_document::read(std::move(package), take);
+    return {std::move(doc), std::move(elements)};
 }
 
 }  // namespace quirelane::engine
