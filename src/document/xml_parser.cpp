@@ -412,21 +412,6 @@ void stream_xml(const piece_source& next_piece, const std::string& part_name,
     push_pieces(ctxt.get(), st, next_piece, part_name);
 }
 
-void stream_xml(std::string_view bytes, const std::string& part_name, const xmlSAXHandler& sax,
-                void* user) {
-    // Fed in slices so that an early stop does not pay for the rest of the part.
-    constexpr std::size_t slice = 1 << 20;
-    std::size_t pos = 0;
-    stream_xml(
-        [&](std::string_view& piece) {
-            if (pos == bytes.size()) return false;
-            piece = bytes.substr(pos, slice);
-            pos += piece.size();
-            return true;
-        },
-        part_name, sax, user);
-}
-
 void* stream_user(void* parser_context) { return state_of(parser_context).user; }
 
 void stop_stream(void* parser_context) {

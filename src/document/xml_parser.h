@@ -37,13 +37,9 @@ struct child_stream {
 xml_doc_ptr parse_xml(const piece_source& next_piece, const std::string& part_name,
                       const child_stream& stream);
 
-// Streams a package part through SAX2 callbacks under the same rules as parse_xml. Callbacks get
-// the parser context as their first argument; stream_user() gives back `user` from it, and
-// stop_stream() ends the parse early without an error.
-void stream_xml(std::string_view bytes, const std::string& part_name, const xmlSAXHandler& sax,
-                void* user);
-
-// stream_xml over a part that arrives in pieces.
+// Streams a package part that arrives in pieces through SAX2 callbacks under the same rules as
+// parse_xml. Callbacks get the parser context as their first argument; stream_user() gives back
+// `user` from it, and stop_stream() ends the parse early without an error.
 void stream_xml(const piece_source& next_piece, const std::string& part_name,
                 const xmlSAXHandler& sax, void* user);
 void* stream_user(void* parser_context);

@@ -60,8 +60,14 @@ TEST(xml_parser_guard, streaming_refuses_a_doctype_before_any_element) {
                             const xmlChar**, int, int, const xmlChar**) {
         ++*static_cast<int*>(document::stream_user(ctx));
     };
+    std::string_view part = "<!DOCTYPE a [<!ENTITY x \"y\">]>\n<a>&x;</a>";
+    const document::piece_source one_piece = [&part](std::string_view& piece) {
+        piece = part;
+        part = {};
+        return !piece.empty();
+    };
     try {
-        document::stream_xml("<!DOCTYPE a [<!ENTITY x \"y\">]>\n<a>&x;</a>", "p.xml", sax, &elements);
+        document::stream_xml(one_piece, "p.xml", sax, &elements);
         FAIL() << "no error";
     } catch (const error& e) {
         EXPECT_STREQ(e.what(), "p.xml line 1: DTD declarations are not allowed");
