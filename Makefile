@@ -12,7 +12,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz install package clean
+.PHONY: all deps configure build run test test-sanitize bench fuzz install package format format-check clean
 
 all: build
 
@@ -68,6 +68,17 @@ fuzz: deps
 	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_DIR)
+
+# Every C++ source of the project, as git knows them.
+FORMAT_SOURCES = git ls-files '*.cpp' '*.h' '*.mm'
+
+# Formats every source in place with the committed .clang-format.
+format: deps
+	$(FORMAT_SOURCES) | xargs clang-format -i
+
+# Fails, naming the files, when a source is not formatted.
+format-check: deps
+	$(FORMAT_SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -64,7 +64,7 @@ std::string generated_main_part(const std::string& base, const document_shape& s
 std::string image_name(int i) { return "media/bench_image" + std::to_string(i) + ".png"; }
 
 class archive_writer {
-public:
+  public:
     explicit archive_writer(const std::filesystem::path& target) {
         int code = 0;
         out_.reset(zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
@@ -85,7 +85,7 @@ public:
         out_.release();
     }
 
-private:
+  private:
     void add(const std::string& name, zip_source_t* src, zip_int32_t method) {
         if (!src) fail(zip_strerror(out_.get()));
         const zip_int64_t idx = zip_file_add(out_.get(), name.c_str(), src, ZIP_FL_ENC_UTF_8);
@@ -121,7 +121,8 @@ void write_bench_document(const std::filesystem::path& base, const document_shap
             relationships, "</Relationships>",
             "<Relationship Id=\"rIdBench" + std::to_string(i) +
                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                "image\" Target=\"" + image_name(i) + "\"/>");
+                "image\" Target=\"" +
+                image_name(i) + "\"/>");
     }
     if (shape.images > 0) {
         content_types = insert_before_last(

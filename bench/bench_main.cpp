@@ -170,12 +170,13 @@ int main(int argc, char** argv) {
 
         const result& text = results["text"];
         const result& text_4k = results["text-4k"];
-        std::printf("scaling (same body, %d -> %d parts): split wall x%.2f, cpu x%.2f; "
-                    "floor wall x%.2f; output bytes x%.2f\n",
-                    text.parts, text_4k.parts, text_4k.split.wall_seconds / text.split.wall_seconds,
-                    text_4k.split.cpu_seconds / text.split.cpu_seconds,
-                    text_4k.floor.wall_seconds / text.floor.wall_seconds,
-                    text_4k.output_mib / text.output_mib);
+        std::printf(
+            "scaling (same body, %d -> %d parts): split wall x%.2f, cpu x%.2f; "
+            "floor wall x%.2f; output bytes x%.2f\n",
+            text.parts, text_4k.parts, text_4k.split.wall_seconds / text.split.wall_seconds,
+            text_4k.split.cpu_seconds / text.split.cpu_seconds,
+            text_4k.floor.wall_seconds / text.floor.wall_seconds,
+            text_4k.output_mib / text.output_mib);
         print_ratio("text-4k", text_4k.split, text_4k.floor);
 
         print_ratio("media", results["media"].split, results["media"].floor);

@@ -8,9 +8,9 @@ namespace quirelane::bench {
 namespace {
 
 constexpr std::array<std::string_view, 32> words = {
-    "the", "sales", "rose", "and", "our", "costs", "fell", "in",    "most", "areas", "as",
-    "new", "goods", "met",  "a",   "need", "we",   "saw",  "by",    "May",  "so",    "all",
-    "of",  "it",    "is",   "on",  "time", "for",  "now",  "one",   "year", "up"};
+    "the", "sales", "rose", "and", "our",  "costs", "fell", "in",  "most", "areas", "as",
+    "new", "goods", "met",  "a",   "need", "we",    "saw",  "by",  "May",  "so",    "all",
+    "of",  "it",    "is",   "on",  "time", "for",   "now",  "one", "year", "up"};
 
 // A paragraph with a paragraph id, as a word processor writes it.
 void append_paragraph_open(std::string& out, std::uint64_t id) {
@@ -50,8 +50,8 @@ std::string body_text::heading(int number) {
 
 std::string body_text::paragraph() {
     std::string out = "<w:p>";
-    static constexpr std::array<std::string_view, 4> run_properties = {
-        "", "<w:rPr><w:b/></w:rPr>", "", "<w:rPr><w:i/></w:rPr>"};
+    static constexpr std::array<std::string_view, 4> run_properties = {"", "<w:rPr><w:b/></w:rPr>",
+                                                                       "", "<w:rPr><w:i/></w:rPr>"};
     static constexpr std::array<int, 4> run_words = {15, 4, 15, 4};
     for (std::size_t r = 0; r < run_properties.size(); ++r) {
         out += "<w:r>";

@@ -8,7 +8,7 @@ namespace quirelane::bench {
 // Generates WordprocessingML body elements from a fixed seed, so that the same calls always
 // give the same text.
 class body_text {
-public:
+  public:
     explicit body_text(std::uint64_t seed) : state_(seed) {}
 
     // A Heading 1 paragraph titled "Chapter <number>" and a few words.
@@ -20,7 +20,7 @@ public:
     // A table of two rows of three cells, each holding a short paragraph.
     std::string table();
 
-private:
+  private:
     std::uint64_t next();
     void append_words(std::string& out, int count);
 

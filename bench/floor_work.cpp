@@ -23,7 +23,7 @@ constexpr std::size_t chunk_size = 1 << 20;
 
 // Closes a file descriptor when it ends.
 class file_descriptor {
-public:
+  public:
     explicit file_descriptor(int fd) : fd_(fd) {}
     ~file_descriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -32,7 +32,7 @@ public:
     file_descriptor& operator=(const file_descriptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -134,7 +134,8 @@ void write_files(const std::filesystem::path& folder, const std::vector<std::uin
         file_descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
         if (out.get() < 0) fail_errno("cannot create " + target.string());
         while (size > 0) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uintmax_t>(size, chunk_size));
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uintmax_t>(size, chunk_size));
             write_all(out.get(), buffer.data(), n, target);
             size -= n;
         }

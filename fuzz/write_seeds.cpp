@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
             if (f.bytes.size() > 65536) continue;  // the fuzzers' length limit
             write_bytes(packages / (name + ".docx"), f.bytes);
             // The main part, when the package has one that can be read.
-            zip_source_t* src = zip_source_buffer_create(f.bytes.data(), f.bytes.size(), 0, nullptr);
+            zip_source_t* src =
+                zip_source_buffer_create(f.bytes.data(), f.bytes.size(), 0, nullptr);
             if (zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, nullptr) : nullptr) {
                 zip_stat_t st;
                 zip_file_t* file = zip_stat(z, "word/document.xml", ZIP_FL_NOCASE, &st) == 0
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
                                        : nullptr;
                 if (file && st.size <= 65536) {
                     std::string part(st.size, '\0');
-                    if (zip_fread(file, part.data(), part.size()) == static_cast<zip_int64_t>(part.size())) {
+                    if (zip_fread(file, part.data(), part.size()) ==
+                        static_cast<zip_int64_t>(part.size())) {
                         write_bytes(main_parts / (name + ".xml"), part);
                     }
                 }

@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-dejavu-core
   dpkg-dev file desktop-file-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

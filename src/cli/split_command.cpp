@@ -45,7 +45,7 @@ extern "C" void on_interrupt(int) {
 }
 
 class terminal_receiver : public engine::run_receiver {
-public:
+  public:
     terminal_receiver(std::ostream& err, bool show_bar) : err_(err), show_bar_(show_bar) {}
 
     void progress(int val) override {
@@ -69,7 +69,7 @@ public:
     int count() const { return count_; }
     const std::optional<std::string>& failure() const { return failure_; }
 
-private:
+  private:
     void end_bar() {
         if (show_bar_ && last_shown_ >= 0) err_ << "\r\033[K" << std::flush;
     }
@@ -173,8 +173,7 @@ split_options parse_split_options(const std::vector<std::string>& args) {
     return o;
 }
 
-int run_split_command(const std::vector<std::string>& args, std::ostream& out,
-                      std::ostream& err) {
+int run_split_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     // A file size limit is a write error to report, not a signal that kills the process halfway
     // through a part.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -213,9 +212,13 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out,
         std::filesystem::path out_dir = options.out;
         if (options.sources.size() > 1) out_dir /= std::filesystem::path(source).stem();
         switch (split_one(options, source, out_dir, out, err)) {
-            case outcome::done: break;
-            case outcome::failed: code = 1; break;
-            case outcome::stopped: return 130;
+            case outcome::done:
+                break;
+            case outcome::failed:
+                code = 1;
+                break;
+            case outcome::stopped:
+                return 130;
         }
     }
     return code;

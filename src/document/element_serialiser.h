@@ -11,7 +11,7 @@ namespace quirelane::document {
 // Turns elements into text one at a time, the way a main part's body holds them: UTF-8, no
 // indentation, namespace prefixes as in the tree. One output buffer serves every element.
 class element_serialiser {
-public:
+  public:
     element_serialiser();
     element_serialiser(const element_serialiser&) = delete;
     element_serialiser& operator=(const element_serialiser&) = delete;
@@ -20,7 +20,7 @@ public:
     // serialiser fails.
     std::string serialise(xmlDoc* doc, xmlNode* element);
 
-private:
+  private:
     std::string text_;  // what the buffer has flushed so far; the buffer writes into it
     xml_output_buffer_ptr buffer_;
 };

@@ -18,8 +18,7 @@ entry_pipe::entry_pipe(const zip_package& package, const zip_entry& entry, std::
 
 entry_pipe::~entry_pipe() { cancel(); }
 
-void entry_pipe::inflate(const zip_package& package, const zip_entry& entry,
-                         std::uint64_t limit) {
+void entry_pipe::inflate(const zip_package& package, const zip_entry& entry, std::uint64_t limit) {
     std::string gathered;
     auto hand_over = [this](std::string& piece) {
         std::unique_lock lock(mutex_);

@@ -19,7 +19,7 @@ namespace quirelane::document {
 // pieces at most wait between the two. The package must not be used by anyone else until
 // finish() has returned or the pipe has ended.
 class entry_pipe {
-public:
+  public:
     // Starts inflating under the checks of zip_package::read_in_pieces.
     entry_pipe(const zip_package& package, const zip_entry& entry, std::uint64_t limit);
     // Stops the inflating thread if it still runs and waits for it. Never throws.
@@ -35,7 +35,7 @@ public:
     // run when the caller has stopped reading early. Throws what the inflating threw.
     void finish();
 
-private:
+  private:
     void inflate(const zip_package& package, const zip_entry& entry, std::uint64_t limit);
     void cancel() noexcept;
 

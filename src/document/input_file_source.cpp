@@ -17,8 +17,9 @@ namespace {
 constexpr std::size_t read_ahead_bytes = 256 * 1024;
 
 class input_file {
-public:
-    input_file(int fd, const struct stat& st) : fd_(fd), size_(static_cast<std::uint64_t>(st.st_size)), mtime_(st.st_mtime) {
+  public:
+    input_file(int fd, const struct stat& st)
+        : fd_(fd), size_(static_cast<std::uint64_t>(st.st_size)), mtime_(st.st_mtime) {
         zip_error_init(&error_);
     }
     ~input_file() {
@@ -36,7 +37,8 @@ public:
             case ZIP_SOURCE_CLOSE:
                 return 0;
             case ZIP_SOURCE_SEEK: {
-                const zip_int64_t at = zip_source_seek_compute_offset(pos_, size_, data, len, &error_);
+                const zip_int64_t at =
+                    zip_source_seek_compute_offset(pos_, size_, data, len, &error_);
                 if (at < 0) return -1;
                 pos_ = static_cast<std::uint64_t>(at);
                 return 0;
@@ -65,7 +67,7 @@ public:
         }
     }
 
-private:
+  private:
     zip_int64_t read(char* out, zip_uint64_t len) {
         zip_uint64_t done = 0;
         while (done < len && pos_ < size_) {

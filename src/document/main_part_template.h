@@ -12,14 +12,14 @@ namespace quirelane::document {
 // part holding any sequence of serialised body elements is written without touching the tree.
 // Everything outside the body is exactly the source's.
 class main_part_template {
-public:
+  public:
     // Serialises `doc`, whose body is empty as wordml_document leaves it.
     explicit main_part_template(const wordml_document& doc);
 
     // A whole main part whose w:body holds `body_content`, the pieces in order.
     std::string render(std::span<const std::string_view> body_content) const;
 
-private:
+  private:
     std::string before_body_content_;
     std::string after_body_content_;
 };

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t buffer_bytes = 1 << 20;
 
 class output_file {
-public:
+  public:
     explicit output_file(std::filesystem::path target) : target_(std::move(target)) {
         zip_error_init(&error_);
     }
@@ -62,7 +62,8 @@ public:
                 return static_cast<zip_int64_t>(pos_);
             case ZIP_SOURCE_SEEK_WRITE: {
                 if (!flush()) return -1;
-                const zip_int64_t at = zip_source_seek_compute_offset(pos_, size_, data, len, &error_);
+                const zip_int64_t at =
+                    zip_source_seek_compute_offset(pos_, size_, data, len, &error_);
                 if (at < 0) return -1;
                 pos_ = static_cast<std::uint64_t>(at);
                 return 0;
@@ -80,7 +81,7 @@ public:
         }
     }
 
-private:
+  private:
     zip_int64_t fail(int code) {
         zip_error_set(&error_, code, errno);
         return -1;

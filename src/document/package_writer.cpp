@@ -79,10 +79,10 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
                           zip_source_buffer(out.get(), replacement.data(), replacement.size(), 0),
                           ZIP_CM_DEFLATE, main_part_deflate_level);
             } else {
-                add_entry(out.get(), e.name,
-                          zip_source_zip(out.get(), source.handle(), e.index, ZIP_FL_COMPRESSED,
-                                         0, -1),
-                          e.compression_method, 0);
+                add_entry(
+                    out.get(), e.name,
+                    zip_source_zip(out.get(), source.handle(), e.index, ZIP_FL_COMPRESSED, 0, -1),
+                    e.compression_method, 0);
             }
         }
     } catch (const error& e) {

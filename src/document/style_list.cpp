@@ -94,10 +94,9 @@ std::vector<std::string> read_style_list(const std::filesystem::path& path) {
     sax.startElementNs = on_start;
     sax.endElementNs = on_end;
     body_paragraph_scan scan;
-    consume_while_inflating(pkg.package, main, limits::max_parsed_part_bytes,
-                            [&](const piece_source& pieces) {
-                                stream_xml(pieces, main.name, sax, &scan);
-                            });
+    consume_while_inflating(
+        pkg.package, main, limits::max_parsed_part_bytes,
+        [&](const piece_source& pieces) { stream_xml(pieces, main.name, sax, &scan); });
     if (!scan.root_error.empty()) {
         throw error("not a WordprocessingML document: " + main.name + ": " + scan.root_error);
     }

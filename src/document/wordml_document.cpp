@@ -25,15 +25,12 @@ bool is_document_body(const xmlNode* element) {
 wordml_document wordml_document::read(wordml_package package, const body_element_sink& take) {
     wordml_document doc(std::move(package));
     const zip_entry& main = *doc.package_.main_part;
-    const child_stream body_stream{
-        is_document_body,
-        [&take](xmlNode* element) {
-            if (take) take(element, as_view(element->parent->ns->href));
-        }};
-    consume_while_inflating(doc.package_.package, main, limits::max_parsed_part_bytes,
-                            [&](const piece_source& pieces) {
-                                doc.tree_ = parse_xml(pieces, main.name, body_stream);
-                            });
+    const child_stream body_stream{is_document_body, [&take](xmlNode* element) {
+                                       if (take) take(element, as_view(element->parent->ns->href));
+                                   }};
+    consume_while_inflating(
+        doc.package_.package, main, limits::max_parsed_part_bytes,
+        [&](const piece_source& pieces) { doc.tree_ = parse_xml(pieces, main.name, body_stream); });
 
     xmlNode* root = xmlDocGetRootElement(doc.tree_.get());
     const std::string_view ns = root && root->ns ? as_view(root->ns->href) : std::string_view{};

@@ -15,7 +15,7 @@ namespace quirelane::document {
 // main part is read and freed afterwards, so the tree of a huge body never exists whole. Owns
 // the package and the tree; move-only.
 class wordml_document {
-public:
+  public:
     // Given each child element of w:body in document order (the final w:sectPr included), whole
     // and still linked into the tree, with the namespace URI bound to w:. The element is freed
     // when the sink returns; a sink may change it in place before that.
@@ -41,7 +41,7 @@ public:
     xmlDoc* tree() const { return tree_.get(); }
     xmlNode* body() const { return body_; }
 
-private:
+  private:
     explicit wordml_document(wordml_package package) : package_(std::move(package)) {}
 
     wordml_package package_;

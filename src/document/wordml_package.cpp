@@ -80,7 +80,8 @@ wordml_package wordml_package::open(const std::filesystem::path& path) {
 
     const auto package_rels = read_relationships(pkg, "");
     const relationship* office = find_type(package_rels, office_document_types);
-    if (!office) not_wordml("the package has no main document part (no officeDocument relationship)");
+    if (!office)
+        not_wordml("the package has no main document part (no officeDocument relationship)");
     if (office->external) not_wordml("the main document part is an external target");
     const std::string main_name = resolve_part_target("", office->target);
     w.main_part = main_name.empty() ? nullptr : pkg.find(main_name);
@@ -93,7 +94,8 @@ wordml_package wordml_package::open(const std::filesystem::path& path) {
         styles_rel && !styles_rel->external) {
         const std::string styles_name = resolve_part_target(w.main_part->name, styles_rel->target);
         if (const zip_entry* styles_entry = styles_name.empty() ? nullptr : pkg.find(styles_name)) {
-            xml_doc_ptr styles_doc = parse_xml(read_xml_part(pkg, *styles_entry), styles_entry->name);
+            xml_doc_ptr styles_doc =
+                parse_xml(read_xml_part(pkg, *styles_entry), styles_entry->name);
             xmlNode* root = xmlDocGetRootElement(styles_doc.get());
             if (root && root->ns && is_main_namespace(as_view(root->ns->href))) {
                 w.styles = read_styles(styles_doc.get(), std::string(as_view(root->ns->href)));

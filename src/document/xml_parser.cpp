@@ -104,7 +104,7 @@ void record_generic_error(void*, const char* format, ...) {
 // Routes this thread's context-free libxml2 errors to one parse while it lives, then restores
 // whatever handlers were there.
 class error_capture {
-public:
+  public:
     explicit error_capture(parse_state& st)
         : saved_handler_(xmlStructuredError),
           saved_context_(xmlStructuredErrorContext),
@@ -123,7 +123,7 @@ public:
     error_capture(const error_capture&) = delete;
     error_capture& operator=(const error_capture&) = delete;
 
-private:
+  private:
     xmlStructuredErrorFunc saved_handler_;
     void* saved_context_;
     xmlGenericErrorFunc saved_generic_handler_;
@@ -190,9 +190,9 @@ bool inside_streamed_parent(void* ctx) {
     return node && node == st.streamed_parent;
 }
 
-void streaming_start(void* ctx, const xmlChar* localname, const xmlChar* prefix,
-                     const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
-                     int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+void streaming_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                     int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
+                     int nb_defaulted, const xmlChar** attributes) {
     auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
     parse_state& st = state_of(ctx);
     const xmlNode* parent = ctxt->node;
@@ -206,8 +206,7 @@ void streaming_start(void* ctx, const xmlChar* localname, const xmlChar* prefix,
     }
 }
 
-void streaming_end(void* ctx, const xmlChar* localname, const xmlChar* prefix,
-                   const xmlChar* uri) {
+void streaming_end(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
     auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
     parse_state& st = state_of(ctx);
     xmlNode* ended = ctxt->node;

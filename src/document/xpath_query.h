@@ -12,7 +12,7 @@ namespace quirelane::document {
 // An XPath 1.0 expression compiled once for a document, with the prefix w bound to the
 // document's main namespace. Evaluated from any node of that document's tree.
 class xpath_query {
-public:
+  public:
     // Throws quirelane::error when the expression does not compile.
     xpath_query(xmlDoc* doc, const std::string& main_namespace, const char* expression);
 
@@ -22,7 +22,7 @@ public:
     // The string value of the first node selected from `context`, if any.
     std::optional<std::string> first_value_from(xmlNode* context) const;
 
-private:
+  private:
     xpath_object_ptr evaluate(xmlNode* context) const;
 
     std::string expression_;

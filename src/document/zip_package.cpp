@@ -29,15 +29,24 @@ std::string mib_text(std::uint64_t bytes) { return std::to_string(bytes / limits
 
 const char* compression_name(std::int32_t method) {
     switch (method) {
-        case ZIP_CM_SHRINK: return "shrink";
-        case ZIP_CM_IMPLODE: return "implode";
-        case ZIP_CM_DEFLATE64: return "deflate64";
-        case ZIP_CM_BZIP2: return "bzip2";
-        case ZIP_CM_LZMA: return "LZMA";
-        case ZIP_CM_XZ: return "XZ";
-        case 93: return "Zstandard";
-        case ZIP_CM_PPMD: return "PPMd";
-        default: return nullptr;
+        case ZIP_CM_SHRINK:
+            return "shrink";
+        case ZIP_CM_IMPLODE:
+            return "implode";
+        case ZIP_CM_DEFLATE64:
+            return "deflate64";
+        case ZIP_CM_BZIP2:
+            return "bzip2";
+        case ZIP_CM_LZMA:
+            return "LZMA";
+        case ZIP_CM_XZ:
+            return "XZ";
+        case 93:
+            return "Zstandard";
+        case ZIP_CM_PPMD:
+            return "PPMd";
+        default:
+            return nullptr;
     }
 }
 
@@ -72,7 +81,7 @@ std::uint64_t le(const unsigned char* p, int bytes) {
 
 // Reads byte ranges of the package file; a range past its end is a damaged package.
 class range_reader {
-public:
+  public:
     explicit range_reader(const std::filesystem::path& path) : in_(path, std::ios::binary) {
         std::error_code ec;
         size_ = std::filesystem::file_size(path, ec);
@@ -88,7 +97,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     std::ifstream in_;
     std::uint64_t size_ = 0;
 };
@@ -119,8 +128,7 @@ void check_local_names(const std::filesystem::path& path, zip_t* zip,
         const std::string window = file.read(start, eocd_offset - start);
         bool found = false;
         for (std::size_t at = window.size(); at-- > 0 && !found;) {
-            if (window.size() - at >= eocd_size &&
-                le(bytes_of(window) + at, 4) == 0x06054b50 &&
+            if (window.size() - at >= eocd_size && le(bytes_of(window) + at, 4) == 0x06054b50 &&
                 le(bytes_of(window) + at + 20, 2) == static_cast<std::uint64_t>(comment_length)) {
                 eocd_offset = start + at;
                 eocd = window.substr(at, eocd_size);
@@ -236,7 +244,8 @@ zip_package zip_package::open(const std::filesystem::path& path) {
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t zs;
         zip_stat_init(&zs);
-        if (zip_stat_index(pkg.zip_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &zs) != 0) {
+        if (zip_stat_index(pkg.zip_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &zs) !=
+            0) {
             throw error("damaged package: " + std::string(zip_strerror(pkg.zip_.get())));
         }
         zip_entry e;
@@ -255,8 +264,8 @@ zip_package zip_package::open(const std::filesystem::path& path) {
         if (e.compression_method != ZIP_CM_STORE && e.compression_method != ZIP_CM_DEFLATE) {
             const char* name = compression_name(e.compression_method);
             throw error(std::string("unsupported compression (") +
-                        (name ? name : "method " + std::to_string(e.compression_method)) +
-                        ") in " + e.name);
+                        (name ? name : "method " + std::to_string(e.compression_method)) + ") in " +
+                        e.name);
         }
         if (e.size > limits::ratio_exempt_bytes &&
             e.size / limits::max_compression_ratio > e.compressed_size) {
@@ -295,12 +304,10 @@ void refuse_past_limit(const zip_entry& entry, std::uint64_t limit) {
 }  // namespace
 
 template <typename Sink>
-std::uint64_t zip_package::inflate(const zip_entry& entry, std::uint64_t limit,
-                                   Sink&& sink) const {
+std::uint64_t zip_package::inflate(const zip_entry& entry, std::uint64_t limit, Sink&& sink) const {
     zip_file_ptr file(zip_fopen_index(zip_.get(), entry.index, 0));
     if (!file) {
-        throw error("damaged package: cannot read " + entry.name + ": " +
-                    zip_strerror(zip_.get()));
+        throw error("damaged package: cannot read " + entry.name + ": " + zip_strerror(zip_.get()));
     }
     std::array<char, 64 * 1024> chunk;
     std::uint64_t total = 0;
@@ -320,8 +327,7 @@ std::uint64_t zip_package::inflate(const zip_entry& entry, std::uint64_t limit,
             throw error("damaged package: " + entry.name + " inflates past its declared size");
         }
         if (total > limit) {
-            throw error("document too large: " + entry.name + " inflates past " +
-                        mib_text(limit));
+            throw error("document too large: " + entry.name + " inflates past " + mib_text(limit));
         }
         sink(chunk.data(), static_cast<std::size_t>(n));
     }

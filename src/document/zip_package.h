@@ -34,7 +34,7 @@ struct file_identity {
 // open() rejects what is not a zip archive, encrypted or unsupported entries, duplicate names
 // and entries whose declared sizes describe a zip bomb. Entry contents are inflated on demand.
 class zip_package {
-public:
+  public:
     // Throws quirelane::error saying why the file is not a usable package.
     static zip_package open(const std::filesystem::path& path);
 
@@ -63,7 +63,7 @@ public:
     // The libzip handle, for copying entries' compressed bytes into another archive.
     zip_t* handle() const { return zip_.get(); }
 
-private:
+  private:
     zip_package() = default;
     // Streams an entry through `sink` in chunks; returns the number of bytes inflated.
     template <typename Sink>

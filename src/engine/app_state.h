@@ -9,7 +9,7 @@ namespace quirelane::engine {
 // What the window and a run share: the two chosen paths under one lock, and the running flag.
 // The window sets and clears the flag; a run only reads it.
 class app_state {
-public:
+  public:
     std::string input_file() const {
         std::lock_guard lock(paths_mutex_);
         return input_file_;
@@ -29,7 +29,7 @@ public:
 
     std::atomic<bool> is_running{false};
 
-private:
+  private:
     mutable std::mutex paths_mutex_;
     std::string input_file_;
     std::string output_dir_;

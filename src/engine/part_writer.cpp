@@ -5,9 +5,7 @@
 
 namespace quirelane::engine {
 
-part_writer::part_writer(const run_source& source)
-    : source_(source),
-      template_(source.document) {
+part_writer::part_writer(const run_source& source) : source_(source), template_(source.document) {
     for (const body_element& el : source.elements) {
         if (el.is_section_properties) body_section_properties_.push_back(el.xml);
     }

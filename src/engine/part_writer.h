@@ -17,7 +17,7 @@ namespace quirelane::engine {
 // section properties, with every section made continuous. Built once per run; the source must
 // outlive it.
 class part_writer {
-public:
+  public:
     explicit part_writer(const run_source& source);
 
     // The text of the first paragraph of the batch that has any once white space is stripped;
@@ -33,7 +33,7 @@ public:
     std::filesystem::path save_part(std::span<const body_element> elements_to_copy, int counter,
                                     const app_state& state) const;
 
-private:
+  private:
     const run_source& source_;
     document::main_part_template template_;
     std::vector<std::string_view> body_section_properties_;

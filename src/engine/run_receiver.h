@@ -7,7 +7,7 @@ namespace quirelane::engine {
 // Receives a run's notices, on the run's own thread. A receiver that drives a window must only
 // hand them on to the window's thread.
 class run_receiver {
-public:
+  public:
     virtual ~run_receiver() = default;
     // After each body element: the whole percentage of elements handled before it, 0 to 99.
     virtual void progress(int val) = 0;

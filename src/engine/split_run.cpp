@@ -62,8 +62,7 @@ void plan_process(const std::string& target_style_name, app_state& state, run_re
         });
 }
 
-std::string resolve_target_id(const std::vector<document::style>& styles,
-                              const std::string& name) {
+std::string resolve_target_id(const std::vector<document::style>& styles, const std::string& name) {
     for (const auto& s : styles) {
         if (s.name && *s.name == name) return s.id;
     }

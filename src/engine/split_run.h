@@ -24,8 +24,7 @@ void plan_process(const std::string& target_style_name, app_state& state, run_re
 
 // The style id a run cuts at: the id of the first style whose display name is `name`, else
 // `name` without its spaces.
-std::string resolve_target_id(const std::vector<document::style>& styles,
-                              const std::string& name);
+std::string resolve_target_id(const std::vector<document::style>& styles, const std::string& name);
 
 // The progress value after element `i` of `total`: (i / total) * 100 in double precision,
 // truncated.

@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "ui/dialogs.h"
 #include "ui/main_app.h"

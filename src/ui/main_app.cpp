@@ -1,7 +1,5 @@
 #include "ui/main_app.h"
 
-#include <utility>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -23,6 +21,7 @@
 #include <exception>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "document/style_list.h"
 #include "engine/split_run.h"

@@ -71,8 +71,8 @@ TEST(split_command, unreadable_styles_exit_1) {
 TEST(split_command, splits_at_the_given_style) {
     temp_dir dir;
     test::write_docx(dir / "book.docx", book(), styles);
-    const auto r = run({"--style", "Heading 1", "--out", (dir / "out").string(),
-                        (dir / "book.docx").string()});
+    const auto r = run(
+        {"--style", "Heading 1", "--out", (dir / "out").string(), (dir / "book.docx").string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Successfully created 3 files!\n");
     EXPECT_EQ(test::file_names(dir / "out"),

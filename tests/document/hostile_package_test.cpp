@@ -29,7 +29,8 @@ TEST_P(refused_package, fails_with_its_reason_and_writes_nothing) {
     temp_dir dir;
     const split_outcome o = split_bytes(dir.path(), f.bytes);
 
-    ASSERT_TRUE(o.run_error.has_value()) << "the run finished with " << o.parts.value_or(-1) << " parts";
+    ASSERT_TRUE(o.run_error.has_value())
+        << "the run finished with " << o.parts.value_or(-1) << " parts";
     EXPECT_TRUE(says_in_order(*o.run_error, f.expected)) << *o.run_error;
     EXPECT_FALSE(o.parts.has_value());
     // Listing the styles needs no more than the package, its relationships and parsed parts; when
@@ -89,23 +90,33 @@ struct damaged_main_part {
 };
 
 TEST(hostile_main_part, listing_styles_reports_the_damage_not_what_the_parser_saw) {
-    const std::string body = "<w:body><w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr></w:p></w:body>";
+    const std::string body =
+        "<w:body><w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr></w:p></w:body>";
     const std::string open_tag = "<w:document xmlns:w=\"" + std::string(w_ns) + "\">";
     const std::string well_formed = open_tag + body + "</w:document>";
     // Far past the piece size, so the listing stops long before the entry ends.
-    const std::string long_tail = open_tag + body + "<!--" + std::string(3 << 20, 'x') + "-->" +
-                                  "</w:document>";
+    const std::string long_tail =
+        open_tag + body + "<!--" + std::string(3 << 20, 'x') + "-->" + "</w:document>";
     const std::vector<damaged_main_part> cases{
-        {"wrong CRC, well-formed", well_formed, [](raw_entry& e) { e.crc ^= 1; },
+        {"wrong CRC, well-formed",
+         well_formed,
+         [](raw_entry& e) { e.crc ^= 1; },
          {"damaged package", "CRC error in word/document.xml"}},
-        {"wrong CRC, cut off mid-tag", open_tag + "<w:body><w:p", [](raw_entry& e) { e.crc ^= 1; },
+        {"wrong CRC, cut off mid-tag",
+         open_tag + "<w:body><w:p",
+         [](raw_entry& e) { e.crc ^= 1; },
          {"damaged package", "CRC error in word/document.xml"}},
-        {"wrong CRC after the body, far past where the listing stops", long_tail,
-         [](raw_entry& e) { e.crc ^= 1; }, {"damaged package", "CRC error in word/document.xml"}},
+        {"wrong CRC after the body, far past where the listing stops",
+         long_tail,
+         [](raw_entry& e) { e.crc ^= 1; },
+         {"damaged package", "CRC error in word/document.xml"}},
         {"wrong CRC, a mismatched tag long before the end",
          open_tag + "<w:body><w:p></w:r>" + long_tail.substr(open_tag.size()),
-         [](raw_entry& e) { e.crc ^= 1; }, {"damaged package", "CRC error in word/document.xml"}},
-        {"declared longer than it is", well_formed, [](raw_entry& e) { e.size += 10; },
+         [](raw_entry& e) { e.crc ^= 1; },
+         {"damaged package", "CRC error in word/document.xml"}},
+        {"declared longer than it is",
+         well_formed,
+         [](raw_entry& e) { e.size += 10; },
          {"damaged package", "word/document.xml is shorter than its declared size"}},
     };
     for (const auto& c : cases) {
@@ -136,15 +147,16 @@ TEST(hostile_source, not_a_regular_file) {
             document::wordml_document::open(source, {});
             FAIL() << "opened";
         } catch (const error& e) {
-            EXPECT_EQ(std::string(e.what()), "cannot open '" + source.string() + "': not a regular file");
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot open '" + source.string() + "': not a regular file");
         }
     }
     try {
         document::wordml_document::open(dir / "missing.docx", {});
         FAIL() << "opened";
     } catch (const error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "cannot open '" + (dir / "missing.docx").string() + "': No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "cannot open '" + (dir / "missing.docx").string() +
+                                             "': No such file or directory");
     }
 }
 
@@ -153,7 +165,8 @@ TEST(hostile_corpus, broken_real_files_are_refused_with_their_reason) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"edge_truncated_zip.docx", {"not a .docx package"}},
         {"edge_password_encrypted.docx", {"password-protected or legacy Word document"}},
-        {"edge_xml_external_entity.docx", {"word/document.xml line ", "DTD declarations are not allowed"}},
+        {"edge_xml_external_entity.docx",
+         {"word/document.xml line ", "DTD declarations are not allowed"}},
         {"edge_theme_package_not_word.docx", {"not a WordprocessingML document"}},
     };
     if (!std::filesystem::exists(corpus_dir / cases.front().first)) {

@@ -22,7 +22,8 @@ TEST_P(refused_xml_part, fails_with_the_parser_message_and_line) {
     // The description is the only report: libxml2 prints nothing of its own.
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
-    ASSERT_TRUE(o.run_error.has_value()) << "the run finished with " << o.parts.value_or(-1) << " parts";
+    ASSERT_TRUE(o.run_error.has_value())
+        << "the run finished with " << o.parts.value_or(-1) << " parts";
     EXPECT_TRUE(says_in_order(*o.run_error, f.expected)) << *o.run_error;
     // The main part is streamed to list the styles, not built into a tree: same rules, same words.
     ASSERT_TRUE(o.styles_error.has_value());
@@ -57,9 +58,8 @@ TEST(xml_parser_guard, streaming_refuses_a_doctype_before_any_element) {
     int elements = 0;
     xmlSAXHandler sax{};
     sax.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int,
-                            const xmlChar**, int, int, const xmlChar**) {
-        ++*static_cast<int*>(document::stream_user(ctx));
-    };
+                            const xmlChar**, int, int,
+                            const xmlChar**) { ++*static_cast<int*>(document::stream_user(ctx)); };
     std::string_view part = "<!DOCTYPE a [<!ENTITY x \"y\">]>\n<a>&x;</a>";
     const document::piece_source one_piece = [&part](std::string_view& piece) {
         piece = part;

@@ -23,7 +23,8 @@ INSTANTIATE_TEST_SUITE_P(
                       target_case{"", "/word/document2.xml", "word/document2.xml"},
                       target_case{"", "./word/document.xml", "word/document.xml"},
                       target_case{"word/document.xml", "styles.xml", "word/styles.xml"},
-                      target_case{"word/document.xml", "/customXml/item1.xml", "customXml/item1.xml"},
+                      target_case{"word/document.xml", "/customXml/item1.xml",
+                                  "customXml/item1.xml"},
                       target_case{"word/sub/part.xml", "../media/a.png", "word/media/a.png"},
                       target_case{"word/document.xml", "../../outside.xml", ""},
                       target_case{"", "../x.xml", ""}));

@@ -14,20 +14,21 @@ using test::temp_dir;
 
 TEST(display_style_name, capitalises_the_built_ins_stored_in_lower_case) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"heading 1", "Heading 1"}, {"heading 9", "Heading 9"}, {"caption", "Caption"},
-        {"header", "Header"},       {"footer", "Footer"},       {"Normal", "Normal"},
-        {"heading 10", "heading 10"}, {"toc 1", "toc 1"},       {"Heading 1", "Heading 1"},
+        {"heading 1", "Heading 1"},   {"heading 9", "Heading 9"}, {"caption", "Caption"},
+        {"header", "Header"},         {"footer", "Footer"},       {"Normal", "Normal"},
+        {"heading 10", "heading 10"}, {"toc 1", "toc 1"},         {"Heading 1", "Heading 1"},
         {"title", "title"},
     };
-    for (const auto& [stored, shown] : cases) EXPECT_EQ(display_style_name(stored), shown) << stored;
+    for (const auto& [stored, shown] : cases)
+        EXPECT_EQ(display_style_name(stored), shown) << stored;
 }
 
 const std::vector<std::pair<std::string, std::string>> styles = {
     {"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Title", "Title"}};
 
-std::vector<std::string> list_for(const std::string& body,
-                                  const std::vector<std::pair<std::string, std::string>>& s = styles,
-                                  const test::zip_entries& extra = {}) {
+std::vector<std::string> list_for(
+    const std::string& body, const std::vector<std::pair<std::string, std::string>>& s = styles,
+    const test::zip_entries& extra = {}) {
     temp_dir dir;
     test::write_docx(dir / "in.docx", body, s, extra);
     return read_style_list(dir / "in.docx");
@@ -96,9 +97,9 @@ TEST(wordml_document, finds_the_main_part_through_the_package_relationships) {
 }
 
 TEST(wordml_document, reads_strict_documents_in_their_namespace) {
-    const std::filesystem::path strict =
-        test::corpus_dir / "word2013_strict_ooxml_headings.docx";
-    if (!std::filesystem::exists(strict)) GTEST_SKIP() << "no shared corpus at " << test::corpus_dir;
+    const std::filesystem::path strict = test::corpus_dir / "word2013_strict_ooxml_headings.docx";
+    if (!std::filesystem::exists(strict))
+        GTEST_SKIP() << "no shared corpus at " << test::corpus_dir;
     int body_elements = 0;
     const auto doc = wordml_document::open(strict, [&](xmlNode*, std::string_view ns) {
         EXPECT_EQ(ns, "http://purl.oclc.org/ooxml/wordprocessingml/main");

@@ -66,8 +66,8 @@ std::vector<corpus_document> corpus_documents() {
             d.known_bad = it->second == "n/a";
             for (std::sregex_iterator m(it->second.begin(), it->second.end(), split_re), end;
                  m != end; ++m) {
-                d.splits.push_back({document::display_style_name((*m)[1].str()),
-                                    std::stoi((*m)[2].str())});
+                d.splits.push_back(
+                    {document::display_style_name((*m)[1].str()), std::stoi((*m)[2].str())});
             }
         }
         docs.push_back(std::move(d));
@@ -91,8 +91,8 @@ enum class sections_as { found, made_continuous };
 body_text read_body(const fs::path& path, sections_as mode) {
     const auto package = document::wordml_package::open(path);
     package.package.verify_all();
-    const auto tree = document::parse_xml(document::read_xml_part(package.package, *package.main_part),
-                                          package.main_part->name);
+    const auto tree = document::parse_xml(
+        document::read_xml_part(package.package, *package.main_part), package.main_part->name);
     xmlNode* root = xmlDocGetRootElement(tree.get());
     const std::string ns(document::as_view(root->ns->href));
     xmlNode* body = root->children;
@@ -158,9 +158,8 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
 
         // In part order: "100_" sorts before "99_" as text.
         auto names = test::file_names(out.path());
-        std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
-            return std::stoi(a) < std::stoi(b);
-        });
+        std::stable_sort(names.begin(), names.end(),
+                         [](const auto& a, const auto& b) { return std::stoi(a) < std::stoi(b); });
         ASSERT_EQ(static_cast<int>(names.size()), *r.finished_count);
         std::string joined;
         for (const auto& name : names) {

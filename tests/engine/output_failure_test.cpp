@@ -79,14 +79,16 @@ run_result run_in_child(const std::filesystem::path& source, const std::filesyst
         ::close(fds[0]);
         prepare();
         const run_result r = run(source, out);
-        const std::string message = r.failure ? "F" + *r.failure : "P" + std::to_string(r.parts.value_or(-1));
+        const std::string message =
+            r.failure ? "F" + *r.failure : "P" + std::to_string(r.parts.value_or(-1));
         (void)!::write(fds[1], message.data(), message.size());
         ::_exit(0);
     }
     ::close(fds[1]);
     std::string message;
     char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<std::size_t>(n));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -122,13 +124,15 @@ TEST(output_failure, folder_that_cannot_take_parts) {
         write_source(dir / "source.docx");
         const std::string source_bytes = file_bytes(dir / "source.docx");
         c.make(dir / "out");
-        const std::string before = std::filesystem::exists(dir / "out") ? file_bytes(dir / "out") : "";
+        const std::string before =
+            std::filesystem::exists(dir / "out") ? file_bytes(dir / "out") : "";
         const auto names_before = file_names(dir.path());
 
         const run_result r = run(dir / "source.docx", dir / "out");
 
         ASSERT_TRUE(r.failure.has_value());
-        EXPECT_NE(r.failure->find("cannot write '" + (dir / "out").string() + "/"), std::string::npos)
+        EXPECT_NE(r.failure->find("cannot write '" + (dir / "out").string() + "/"),
+                  std::string::npos)
             << *r.failure;
         EXPECT_NE(r.failure->find(c.reason), std::string::npos) << *r.failure;
         EXPECT_EQ(file_names(dir.path()), names_before);
@@ -172,7 +176,8 @@ TEST(output_failure, folder_in_the_way_of_a_part_keeps_its_content) {
     const run_result r = run(dir / "source.docx", dir / "out");
 
     ASSERT_TRUE(r.failure.has_value());
-    EXPECT_EQ(*r.failure, "cannot write '" + (dir / "out" / names[1]).string() + "': Is a directory");
+    EXPECT_EQ(*r.failure,
+              "cannot write '" + (dir / "out" / names[1]).string() + "': Is a directory");
     EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{names[0], names[1]}));
     EXPECT_TRUE(is_whole_package(dir / "out" / names[0]));
     EXPECT_EQ(file_names(dir / "out" / names[1]), (std::vector<std::string>{"inside.txt"}));
@@ -200,7 +205,8 @@ TEST(output_failure, disk_full_during_a_part) {
     });
 
     ASSERT_TRUE(r.failure.has_value());
-    EXPECT_TRUE(r.failure->starts_with("cannot write '" + (dir / "out" / names[1]).string() + "': "))
+    EXPECT_TRUE(
+        r.failure->starts_with("cannot write '" + (dir / "out" / names[1]).string() + "': "))
         << *r.failure;
     EXPECT_NE(r.failure->find("File too large"), std::string::npos) << *r.failure;
     EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{names[0], names[1]}));
@@ -213,12 +219,15 @@ TEST(output_failure, disk_full_during_a_part) {
 TEST(output_failure, source_under_a_part_name_is_never_written) {
     struct alias_case {
         const char* name;
-        std::function<void(const std::filesystem::path& source, const std::filesystem::path& alias)> make;
+        std::function<void(const std::filesystem::path& source, const std::filesystem::path& alias)>
+            make;
     };
     const std::vector<alias_case> cases = {
         {"the source itself", [](const auto& s, const auto& a) { std::filesystem::rename(s, a); }},
-        {"a hard link", [](const auto& s, const auto& a) { std::filesystem::create_hard_link(s, a); }},
-        {"a symbolic link", [](const auto& s, const auto& a) { std::filesystem::create_symlink(s, a); }},
+        {"a hard link",
+         [](const auto& s, const auto& a) { std::filesystem::create_hard_link(s, a); }},
+        {"a symbolic link",
+         [](const auto& s, const auto& a) { std::filesystem::create_symlink(s, a); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,7 +239,8 @@ TEST(output_failure, source_under_a_part_name_is_never_written) {
         std::filesystem::create_directory(dir / "out");
         const auto alias = dir / "out" / names[0];
         c.make(dir / "source.docx", alias);
-        const auto source = std::filesystem::exists(dir / "source.docx") ? dir / "source.docx" : alias;
+        const auto source =
+            std::filesystem::exists(dir / "source.docx") ? dir / "source.docx" : alias;
 
         const run_result r = run(source, dir / "out");
 

@@ -19,13 +19,9 @@ TEST_P(clean_title_test, gives_the_expected_name) {
 INSTANTIATE_TEST_SUITE_P(
     cases, clean_title_test,
     ::testing::Values(
-        title_case{"", ""},
-        title_case{"Chapter 1: Introduction", "Chapter_1_Introduction"},
-        title_case{"The the THE end", "The_end"},
-        title_case{"***", ""},
-        title_case{"   \t\n ", ""},
-        title_case{"snake_case stays", "snake_case_stays"},
-        title_case{"a_b A_B", "a_b"},
+        title_case{"", ""}, title_case{"Chapter 1: Introduction", "Chapter_1_Introduction"},
+        title_case{"The the THE end", "The_end"}, title_case{"***", ""}, title_case{"   \t\n ", ""},
+        title_case{"snake_case stays", "snake_case_stays"}, title_case{"a_b A_B", "a_b"},
         // Cut at 40 code points, even inside a word.
         title_case{"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefgh",
                    "abcdefghijklmnopqrstuvwxyzabcdefghijklmn"},
@@ -36,17 +32,16 @@ INSTANTIATE_TEST_SUITE_P(
         title_case{"Глава 2. Методы", "Глава_2_Методы"},
         title_case{"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ",
                    "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"},
-        title_case{"الفصل ٣", "الفصل_٣"},        // Arabic-Indic digit (Nd)
-        title_case{"Part Ⅻ", "Part_Ⅻ"},          // Roman numeral character (Nl)
-        title_case{"½ cup", "½_cup"},              // vulgar fraction (No)
+        title_case{"الفصل ٣", "الفصل_٣"},  // Arabic-Indic digit (Nd)
+        title_case{"Part Ⅻ", "Part_Ⅻ"},    // Roman numeral character (Nl)
+        title_case{"½ cup", "½_cup"},      // vulgar fraction (No)
         title_case{"第一章 概要", "第一章_概要"},
         // A combining accent separates words: e + U+0301 + t gives e and t.
         title_case{"e\u0301t", "e_t"},
         // Repeats compare by full lower-case mapping: ǅ (title case) lowers to ǆ.
         title_case{"ǅemal ǆemal", "ǅemal"},
         // Full mapping: "İ" lowers to "i̇" (two code points), not to "i".
-        title_case{"İx ix", "İx_ix"},
-        title_case{"Straße STRASSE", "Straße_STRASSE"},
+        title_case{"İx ix", "İx_ix"}, title_case{"Straße STRASSE", "Straße_STRASSE"},
         // No path separator, dot or space survives.
         title_case{"../etc/passwd v1.2 a\\b", "etc_passwd_v1_2_a_b"},
         title_case{"\u00a0Results\u00a0", "Results"},
@@ -65,13 +60,12 @@ TEST_P(part_file_name_test, pads_the_number_to_two_digits) {
     EXPECT_EQ(part_file_name(GetParam().counter, GetParam().safe_name), GetParam().file_name);
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, part_file_name_test,
-                         ::testing::Values(file_name_case{1, "Chapter_1_Introduction",
-                                                          "01_Chapter_1_Introduction.docx"},
-                                           file_name_case{7, "x", "07_x.docx"},
-                                           file_name_case{12, "x", "12_x.docx"},
-                                           file_name_case{100, "x", "100_x.docx"},
-                                           file_name_case{123, "x", "123_x.docx"}));
+INSTANTIATE_TEST_SUITE_P(
+    cases, part_file_name_test,
+    ::testing::Values(file_name_case{1, "Chapter_1_Introduction", "01_Chapter_1_Introduction.docx"},
+                      file_name_case{7, "x", "07_x.docx"}, file_name_case{12, "x", "12_x.docx"},
+                      file_name_case{100, "x", "100_x.docx"},
+                      file_name_case{123, "x", "123_x.docx"}));
 
 TEST(part_safe_name, falls_back_to_the_unpadded_section_number) {
     EXPECT_EQ(part_file_name(4, part_safe_name("***", 4)), "04_Section_4.docx");

@@ -65,13 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "</w:sectPr>",
                      "<w:sectPr><w:headerReference/><w:type w:val=\"continuous\"/><w:pgSz/>"
                      "</w:sectPr>"},
-        section_case{"a type without a value gets one",
-                     "<w:sectPr><w:type/></w:sectPr>",
+        section_case{"a type without a value gets one", "<w:sectPr><w:type/></w:sectPr>",
                      "<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"}));
 
 TEST(section_continuous, declares_a_prefix_where_the_namespace_is_the_default) {
-    auto doc = document::parse_xml(std::string("<sectPr xmlns=\"") + test::w_ns + "\"><pgSz/></sectPr>",
-                                   "case.xml");
+    auto doc = document::parse_xml(
+        std::string("<sectPr xmlns=\"") + test::w_ns + "\"><pgSz/></sectPr>", "case.xml");
     xmlNode* root = xmlDocGetRootElement(doc.get());
     make_section_continuous(root);
     EXPECT_EQ(serialise(root), std::string("<sectPr xmlns=\"") + test::w_ns +
@@ -111,8 +110,8 @@ TEST(part_writer, section_ending_paragraphs_become_continuous_and_keep_their_set
         "<w:sectPr><w:footnotePr><w:pos w:val=\"beneathText\"/></w:footnotePr>"
         "<w:type w:val=\"continuous\"/><w:pgSz/></w:sectPr>";
 
-    const auto bodies = part_bodies(para("A", "Heading1") + ending + para("B", "Heading1") +
-                                    para("b") + final_in);
+    const auto bodies =
+        part_bodies(para("A", "Heading1") + ending + para("B", "Heading1") + para("b") + final_in);
     ASSERT_EQ(bodies.size(), 2u);
     EXPECT_EQ(bodies[0], para("A", "Heading1") + ending_out + final_out);
     // The last part carries the final section properties once.
@@ -134,8 +133,8 @@ TEST(part_writer, recorded_changes_of_the_final_section_properties_become_contin
 
 TEST(part_writer, a_source_without_final_section_properties_gives_just_the_batch) {
     const auto bodies = part_bodies(para("A", "Heading1") + para("a") + para("B", "Heading1"));
-    EXPECT_EQ(bodies, (std::vector<std::string>{para("A", "Heading1") + para("a"),
-                                                para("B", "Heading1")}));
+    EXPECT_EQ(bodies,
+              (std::vector<std::string>{para("A", "Heading1") + para("a"), para("B", "Heading1")}));
 }
 
 TEST(part_writer, every_body_level_section_properties_stays_with_the_last_one_last) {
@@ -153,7 +152,8 @@ TEST(part_writer, title_text_is_all_character_data_of_the_first_non_empty_paragr
     temp_dir dir;
     const std::string body =
         "<w:tbl><w:tr><w:tc>" + para("Table text") + "</w:tc></w:tr></w:tbl>" + para(" ") +
-        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> SEQ x </w:instrText>"
+        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> SEQ x "
+        "</w:instrText>"
         "</w:r><w:del w:id=\"1\" w:author=\"a\"><w:r><w:delText>Old </w:delText></w:r></w:del>"
         "<w:r><w:t>New</w:t></w:r></w:p>";
     test::write_docx(dir / "in.docx", body);
@@ -182,8 +182,8 @@ TEST(part_writer, each_part_is_named_by_its_own_first_non_empty_paragraph) {
     std::vector<std::string> names;
     test::recording_receiver r;
     plan_process("Heading 1", state, r, [&](const std::string& name) { names.push_back(name); });
-    EXPECT_EQ(names, (std::vector<std::string>{"01_Intro.docx", "02_First.docx",
-                                               "03_Second.docx"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"01_Intro.docx", "02_First.docx", "03_Second.docx"}));
 }
 
 }  // namespace

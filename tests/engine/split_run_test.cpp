@@ -120,9 +120,9 @@ TEST_P(cut_rule_test, writes_the_expected_parts) {
     EXPECT_EQ(file_names(dir / "out"), c.files);
 }
 
-const std::string nested_heading_paragraph =
-    "<w:p><w:r><w:pict><w:txbxContent>" + para("Boxed", "Heading1") +
-    "</w:txbxContent></w:pict></w:r></w:p>";
+const std::string nested_heading_paragraph = "<w:p><w:r><w:pict><w:txbxContent>" +
+                                             para("Boxed", "Heading1") +
+                                             "</w:txbxContent></w:pict></w:r></w:p>";
 const std::string removed_heading_paragraph =
     "<w:p><w:pPr><w:pPrChange w:id=\"1\" w:author=\"a\"><w:pPr><w:pStyle w:val=\"Heading1\"/>"
     "</w:pPr></w:pPrChange></w:pPr><w:r><w:t>Was a heading</w:t></w:r></w:p>";
@@ -131,38 +131,54 @@ INSTANTIATE_TEST_SUITE_P(
     cases, cut_rule_test,
     ::testing::Values(
         cut_case{"first element is a cut: no empty part",
-                 para("One", "Heading1") + para("a") + para("Two", "Heading1"), "Heading 1",
+                 para("One", "Heading1") + para("a") + para("Two", "Heading1"),
+                 "Heading 1",
                  {"01_One.docx", "02_Two.docx"}},
         cut_case{"no cut: one part", para("a") + para("b"), "Heading 1", {"01_a.docx"}},
-        cut_case{"empty style name: one part", para("x", "Heading1") + para("y", "Heading1"), "",
+        cut_case{"empty style name: one part",
+                 para("x", "Heading1") + para("y", "Heading1"),
+                 "",
                  {"01_x.docx"}},
         cut_case{"empty body: no part", "", "Heading 1", {}},
-        cut_case{"two consecutive cuts", para("A", "Heading1") + para("B", "Heading1"),
-                 "Heading 1", {"01_A.docx", "02_B.docx"}},
-        cut_case{"a styled paragraph in a table is no cut",
-                 para("Top") + "<w:tbl><w:tr><w:tc>" + para("In", "Heading1") +
-                     "</w:tc></w:tr></w:tbl>",
-                 "Heading 1", {"01_Top.docx"}},
+        cut_case{"two consecutive cuts",
+                 para("A", "Heading1") + para("B", "Heading1"),
+                 "Heading 1",
+                 {"01_A.docx", "02_B.docx"}},
+        cut_case{
+            "a styled paragraph in a table is no cut",
+            para("Top") + "<w:tbl><w:tr><w:tc>" + para("In", "Heading1") + "</w:tc></w:tr></w:tbl>",
+            "Heading 1",
+            {"01_Top.docx"}},
         cut_case{"unknown name: its spaces removed give the id",
-                 para("a") + para("Cut", "Heading1"), "Head ing1", {"01_a.docx", "02_Cut.docx"}},
-        cut_case{"names are case-sensitive", para("a") + para("Cut", "Heading1"), "heading 1",
+                 para("a") + para("Cut", "Heading1"),
+                 "Head ing1",
+                 {"01_a.docx", "02_Cut.docx"}},
+        cut_case{"names are case-sensitive",
+                 para("a") + para("Cut", "Heading1"),
+                 "heading 1",
                  {"01_a.docx"}},
         cut_case{"a nested paragraph's style decides when the paragraph has none",
-                 para("a") + nested_heading_paragraph, "Heading 1",
+                 para("a") + nested_heading_paragraph,
+                 "Heading 1",
                  {"01_a.docx", "02_Boxed.docx"}},
         cut_case{"a paragraph's own style comes first",
-                 para("a") + "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:pict>"
-                             "<w:txbxContent>" + para("Boxed", "Heading1") +
-                     "</w:txbxContent></w:pict></w:r></w:p>",
-                 "Heading 1", {"01_a.docx"}},
+                 para("a") +
+                     "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:pict>"
+                     "<w:txbxContent>" +
+                     para("Boxed", "Heading1") + "</w:txbxContent></w:pict></w:r></w:p>",
+                 "Heading 1",
+                 {"01_a.docx"}},
         cut_case{"a removed style kept in a tracked change decides",
-                 para("a") + removed_heading_paragraph, "Heading 1",
+                 para("a") + removed_heading_paragraph,
+                 "Heading 1",
                  {"01_a.docx", "02_Was_a_heading.docx"}},
         cut_case{"blank paragraphs fall back to the section number",
-                 para("a") + para(" ", "Heading1") + para("\u00a0"), "Heading 1",
+                 para("a") + para(" ", "Heading1") + para("\u00a0"),
+                 "Heading 1",
                  {"01_a.docx", "02_Section_2.docx"}},
         cut_case{"the title skips tables and blank paragraphs",
-                 para("a") + para("", "Heading1") + table_xml + para("  Results "), "Heading 1",
+                 para("a") + para("", "Heading1") + table_xml + para("  Results "),
+                 "Heading 1",
                  {"01_a.docx", "02_Results.docx"}}),
     [](const auto& info) { return std::to_string(info.index); });
 

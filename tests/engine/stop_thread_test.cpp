@@ -23,14 +23,15 @@ using test::temp_dir;
 void write_chapters(const std::filesystem::path& path, int chapters) {
     std::string body;
     for (int i = 0; i < chapters; ++i) {
-        body += para("Chapter " + std::to_string(i), "Heading1") + para("text " + std::to_string(i));
+        body +=
+            para("Chapter " + std::to_string(i), "Heading1") + para("text " + std::to_string(i));
     }
     test::write_docx(path, body, {{"Normal", "Normal"}, {"Heading1", "heading 1"}});
 }
 
 // Holds the worker at its `pause_at`-th progress notice until the other thread says go on.
 class pausing_receiver : public run_receiver {
-public:
+  public:
     explicit pausing_receiver(int pause_at) : pause_at_(pause_at) {}
 
     void progress(int) override {
@@ -71,7 +72,7 @@ public:
         return failure_;
     }
 
-private:
+  private:
     const int pause_at_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -77,10 +77,12 @@ std::string relationships_xml(const std::string& type, const std::string& target
            (mode.empty() ? "" : " TargetMode=\"" + mode + "\"") + "/></Relationships>";
 }
 
-std::string docx_bytes(const std::string& main_part) { return zip_archive(docx_entries(main_part)); }
+std::string docx_bytes(const std::string& main_part) {
+    return zip_archive(docx_entries(main_part));
+}
 
-const std::string sample_main = main_part_xml(para("Intro") + para("One", "Heading1") +
-                                              para("Body") + para("Two", "Heading1"));
+const std::string sample_main =
+    main_part_xml(para("Intro") + para("One", "Heading1") + para("Body") + para("Two", "Heading1"));
 
 std::string pseudo_random(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -179,9 +181,9 @@ std::string zip_archive(const std::vector<raw_entry>& entries, bool zip64_end) {
         put32(out, 0x02014b50);
         put16(out, 0x031E);  // made by: Unix, zip 3.0
         put_common(out, e, e.name, extra, false);
-        put16(out, 0);        // comment length
-        put16(out, 0);        // disk
-        put16(out, 0);        // internal attributes
+        put16(out, 0);               // comment length
+        put16(out, 0);               // disk
+        put16(out, 0);               // internal attributes
         put32(out, 0100644u << 16);  // external attributes: a regular file, rw-r--r--
         put32(out, offsets[i]);
         out += e.name;
@@ -224,9 +226,11 @@ std::vector<raw_entry> docx_entries(const std::string& main_part,
     return {
         deflated_entry("[Content_Types].xml", content_types_xml),
         deflated_entry("_rels/.rels", relationships_xml("officeDocument", main_part_name)),
-        deflated_entry(folder + "_rels/" + file + ".rels", relationships_xml("styles", "styles.xml")),
+        deflated_entry(folder + "_rels/" + file + ".rels",
+                       relationships_xml("styles", "styles.xml")),
         deflated_entry(main_part_name, main_part),
-        deflated_entry(folder + "styles.xml", styles_xml({{"Normal", "Normal"}, {"Heading1", "heading 1"}})),
+        deflated_entry(folder + "styles.xml",
+                       styles_xml({{"Normal", "Normal"}, {"Heading1", "heading 1"}})),
     };
 }
 
@@ -255,8 +259,11 @@ std::vector<hostile_fixture> refused_packages() {
         // Not a zip archive at all.
         {"empty file", "", {"not a .docx package", "empty"}},
         {"two bytes", "PK", {"not a .docx package", "not a zip archive"}},
-        {"truncated zip", docx.substr(0, docx.size() / 2), {"not a .docx package", "not a zip archive"}},
-        {"end record cut short", docx.substr(0, docx.size() - 10),
+        {"truncated zip",
+         docx.substr(0, docx.size() / 2),
+         {"not a .docx package", "not a zip archive"}},
+        {"end record cut short",
+         docx.substr(0, docx.size() - 10),
          {"not a .docx package", "not a zip archive"}},
         {"random bytes", pseudo_random(4096, 1), {"not a .docx package", "not a zip archive"}},
         {"flat XML renamed", sample_main, {"not a .docx package", "not a zip archive"}},
@@ -265,22 +272,23 @@ std::vector<hostile_fixture> refused_packages() {
          {"password-protected or legacy Word document", "OLE2 compound file"}},
 
         // Inconsistent archives.
-        package_case("local and central names differ",
-                     [](auto& es) { entry_named(es, "word/document.xml").local_name = "word/other.xml"; },
-                     {"damaged package", "word/document.xml"}),
-        package_case("duplicate entry name",
-                     [](auto& es) { es.push_back(deflated_entry("word/document.xml", sample_main)); },
-                     {"damaged package", "duplicate entry name", "word/document.xml"}),
-        package_case("duplicate entry name differing in case",
-                     [](auto& es) { es.push_back(deflated_entry("Word/Document.XML", sample_main)); },
-                     {"damaged package", "duplicate entry name", "Word/Document.XML"}),
+        package_case(
+            "local and central names differ",
+            [](auto& es) { entry_named(es, "word/document.xml").local_name = "word/other.xml"; },
+            {"damaged package", "word/document.xml"}),
+        package_case(
+            "duplicate entry name",
+            [](auto& es) { es.push_back(deflated_entry("word/document.xml", sample_main)); },
+            {"damaged package", "duplicate entry name", "word/document.xml"}),
+        package_case(
+            "duplicate entry name differing in case",
+            [](auto& es) { es.push_back(deflated_entry("Word/Document.XML", sample_main)); },
+            {"damaged package", "duplicate entry name", "Word/Document.XML"}),
 
         // Not a WordprocessingML package.
-        package_case("no content types",
-                     [](auto& es) { es.erase(es.begin()); },
+        package_case("no content types", [](auto& es) { es.erase(es.begin()); },
                      {"not a WordprocessingML document", "[Content_Types].xml"}),
-        package_case("no package relationships",
-                     [](auto& es) { es.erase(es.begin() + 1); },
+        package_case("no package relationships", [](auto& es) { es.erase(es.begin() + 1); },
                      {"not a WordprocessingML document", "officeDocument relationship"}),
         package_case("no officeDocument relationship",
                      [](auto& es) {
@@ -291,20 +299,23 @@ std::vector<hostile_fixture> refused_packages() {
         package_case("external main part",
                      [](auto& es) {
                          entry_named(es, "_rels/.rels") = deflated_entry(
-                             "_rels/.rels", relationships_xml("officeDocument",
-                                                              "http://example.com/d.xml", "External"));
+                             "_rels/.rels",
+                             relationships_xml("officeDocument", "http://example.com/d.xml",
+                                               "External"));
                      },
                      {"not a WordprocessingML document", "external target"}),
         package_case("missing main part",
                      [](auto& es) {
                          entry_named(es, "_rels/.rels") = deflated_entry(
-                             "_rels/.rels", relationships_xml("officeDocument", "word/missing.xml"));
+                             "_rels/.rels",
+                             relationships_xml("officeDocument", "word/missing.xml"));
                      },
                      {"not a WordprocessingML document", "word/missing.xml is missing"}),
         package_case("main part above the package root",
                      [](auto& es) {
                          entry_named(es, "_rels/.rels") = deflated_entry(
-                             "_rels/.rels", relationships_xml("officeDocument", "../../word/document.xml"));
+                             "_rels/.rels",
+                             relationships_xml("officeDocument", "../../word/document.xml"));
                      },
                      {"not a WordprocessingML document", "../../word/document.xml is missing"}),
         xml_case("root is not w:document",
@@ -378,7 +389,11 @@ std::vector<hostile_fixture> refused_packages() {
                          e.flags |= 1;
                          e.method = 99;
                          // WinZip AES extra field: version 2, vendor AE, 256 bits, deflate.
-                         e.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE" "\x03\x08\x00", 11);
+                         e.extra = std::string(
+                             "\x01\x99\x07\x00\x02\x00"
+                             "AE"
+                             "\x03\x08\x00",
+                             11);
                      },
                      {"password-protected", "word/media/image1.png is encrypted"}),
 
@@ -393,14 +408,16 @@ std::vector<hostile_fixture> refused_packages() {
                      {"refused as a zip bomb", "word/media/bomb.bin", "2048 MiB"}),
         package_case("a real deflate bomb: 64 MiB of zeros",
                      [](auto& es) {
-                         es.push_back(deflated_entry("word/media/zeros.bin", std::string(64 * mib, '\0')));
+                         es.push_back(
+                             deflated_entry("word/media/zeros.bin", std::string(64 * mib, '\0')));
                      },
                      {"refused as a zip bomb", "word/media/zeros.bin"}),
         package_case("entries together past 4 GiB",
                      [](auto& es) {
                          for (int i = 0; i < 4; ++i) {
-                             raw_entry e = stored_entry("word/media/part" + std::to_string(i) + ".bin",
-                                                        pseudo_random(1'200'000, 10 + i));
+                             raw_entry e =
+                                 stored_entry("word/media/part" + std::to_string(i) + ".bin",
+                                              pseudo_random(1'200'000, 10 + i));
                              e.method = 8;
                              e.size = 1100 * mib;
                              es.push_back(e);
@@ -443,13 +460,15 @@ std::vector<hostile_fixture> refused_xml() {
     std::string laughs = decl + "<!DOCTYPE w:document [\n<!ENTITY lol \"lol\">\n";
     for (int i = 1; i <= 9; ++i) {
         laughs += "<!ENTITY lol" + std::to_string(i) + " \"";
-        for (int j = 0; j < 10; ++j) laughs += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+        for (int j = 0; j < 10; ++j)
+            laughs += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
         laughs += "\">\n";
     }
-    laughs += "]>\n" + root + "<w:body><w:p><w:r><w:t>&lol9;</w:t></w:r></w:p></w:body></w:document>";
+    laughs +=
+        "]>\n" + root + "<w:body><w:p><w:r><w:t>&lol9;</w:t></w:r></w:p></w:body></w:document>";
 
-    std::string quadratic = decl + "<!DOCTYPE w:document [<!ENTITY a \"" + std::string(50'000, 'a') +
-                            "\">]>\n" + root + "<w:body><w:p><w:r><w:t>";
+    std::string quadratic = decl + "<!DOCTYPE w:document [<!ENTITY a \"" +
+                            std::string(50'000, 'a') + "\">]>\n" + root + "<w:body><w:p><w:r><w:t>";
     for (int i = 0; i < 1000; ++i) quadratic += "&a;";
     quadratic += "</w:t></w:r></w:p></w:body></w:document>";
 
@@ -469,8 +488,9 @@ std::vector<hostile_fixture> refused_xml() {
         return hostile_fixture{"DOCTYPE in " + name, zip_archive(entries), std::move(expected)};
     };
     const std::string rels_with_dtd =
-        decl + "<!DOCTYPE Relationships SYSTEM \"file:///etc/passwd\">\n"
-               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>";
+        decl +
+        "<!DOCTYPE Relationships SYSTEM \"file:///etc/passwd\">\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>";
 
     return {
         xml_case("billion laughs", laughs,
@@ -478,18 +498,21 @@ std::vector<hostile_fixture> refused_xml() {
         xml_case("quadratic blow-up", quadratic,
                  {"word/document.xml line 2: ", "DTD declarations are not allowed"}),
         xml_case("external entity (XXE)",
-                 decl + "<!DOCTYPE w:document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n" + root +
-                     "<w:body><w:p><w:r><w:t>&x;</w:t></w:r></w:p></w:body></w:document>",
+                 decl + "<!DOCTYPE w:document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n" +
+                     root + "<w:body><w:p><w:r><w:t>&x;</w:t></w:r></w:p></w:body></w:document>",
                  {"word/document.xml line 2: ", "DTD declarations are not allowed"}),
-        xml_case("parameter entity",
-                 decl + "<!DOCTYPE w:document [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/x.dtd\"> %p;]>\n" +
-                     root + "<w:body/></w:document>",
-                 {"word/document.xml line 2: ", "DTD declarations are not allowed"}),
+        xml_case(
+            "parameter entity",
+            decl +
+                "<!DOCTYPE w:document [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/x.dtd\"> %p;]>\n" +
+                root + "<w:body/></w:document>",
+            {"word/document.xml line 2: ", "DTD declarations are not allowed"}),
         xml_case("external DTD only",
                  decl + "<!DOCTYPE w:document SYSTEM \"http://127.0.0.1:9/w.dtd\">\n" + root +
                      "<w:body/></w:document>",
                  {"word/document.xml line 2: ", "DTD declarations are not allowed"}),
-        in_part("_rels/.rels", rels_with_dtd, {"_rels/.rels line 2: ", "DTD declarations are not allowed"}),
+        in_part("_rels/.rels", rels_with_dtd,
+                {"_rels/.rels line 2: ", "DTD declarations are not allowed"}),
         in_part("word/_rels/document.xml.rels", rels_with_dtd,
                 {"word/_rels/document.xml.rels line 2: ", "DTD declarations are not allowed"}),
         in_part("word/styles.xml",
@@ -500,23 +523,23 @@ std::vector<hostile_fixture> refused_xml() {
                  {"word/document.xml line 3: ", "UTF-8"}),
         xml_case("control character", body("<w:p><w:r><w:t>a\x01z</w:t></w:r></w:p>"),
                  {"word/document.xml line 3: ", "invalid Char value 1"}),
-        xml_case("nesting past the depth limit", deep,
-                 {"word/document.xml line 3: ", "depth"}),
+        xml_case("nesting past the depth limit", deep, {"word/document.xml line 3: ", "depth"}),
         xml_case("mismatched end tag", body("<w:p><w:r></w:p>"),
                  {"word/document.xml line 3: ", "tag mismatch"}),
         xml_case("undefined entity", body("<w:p><w:r><w:t>&nbsp;</w:t></w:r></w:p>"),
                  {"word/document.xml line 3: ", "nbsp"}),
         xml_case("unbound prefix", body("<x:p/>"), {"word/document.xml line 3: ", "x"}),
-        xml_case("cut short", decl + root + "<w:body>\n<w:p><w:r>",
-                 {"word/document.xml line 3: "}),
+        xml_case("cut short", decl + root + "<w:body>\n<w:p><w:r>", {"word/document.xml line 3: "}),
         xml_case("empty main part", "", {"word/document.xml line ", "empty"}),
         xml_case("bytes the declared encoding cannot decode",
                  "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n" + root +
-                     "<w:body>\n<w:p><w:r><w:t>\xFF\xFF\xFF\xFF\x81</w:t></w:r></w:p></w:body></w:document>",
+                     "<w:body>\n<w:p><w:r><w:t>\xFF\xFF\xFF\xFF\x81</w:t></w:r></w:p></w:body></"
+                     "w:document>",
                  {"word/document.xml line 3: ", "input conversion failed", "0xFF"}),
-        xml_case("unknown encoding",
-                 "<?xml version=\"1.0\" encoding=\"x-no-such\"?>\n" + root + "<w:body/></w:document>",
-                 {"word/document.xml line 1: ", "x-no-such"}),
+        xml_case(
+            "unknown encoding",
+            "<?xml version=\"1.0\" encoding=\"x-no-such\"?>\n" + root + "<w:body/></w:document>",
+            {"word/document.xml line 1: ", "x-no-such"}),
     };
 }
 
@@ -527,9 +550,11 @@ std::vector<hostile_fixture> accepted_packages() {
         return entries;
     };
     // Titles become file names too: one that reads as a path must not lead out of the folder.
-    std::vector<raw_entry> odd_names = docx_entries(main_part_xml(
-        para("../../escape/..") + para("/etc/One", "Heading1") + para("Body") + para("Two", "Heading1")));
-    for (const char* name : {"../escape.txt", "/absolute.txt", "word/../../up.txt", "a\\b.txt", ""}) {
+    std::vector<raw_entry> odd_names =
+        docx_entries(main_part_xml(para("../../escape/..") + para("/etc/One", "Heading1") +
+                                   para("Body") + para("Two", "Heading1")));
+    for (const char* name :
+         {"../escape.txt", "/absolute.txt", "word/../../up.txt", "a\\b.txt", ""}) {
         odd_names.push_back(stored_entry(name, std::string("kept ") + name));
     }
     std::vector<raw_entry> stored_main = docx_entries(sample_main);
@@ -545,8 +570,12 @@ std::vector<hostile_fixture> accepted_packages() {
                      }),
                      true),
          {}},
-        {"main part at word/document2.xml", zip_archive(docx_entries(sample_main, "word/document2.xml")), {}},
-        {"entry names and titles with ../, / and \\, and an empty name", zip_archive(odd_names), {}},
+        {"main part at word/document2.xml",
+         zip_archive(docx_entries(sample_main, "word/document2.xml")),
+         {}},
+        {"entry names and titles with ../, / and \\, and an empty name",
+         zip_archive(odd_names),
+         {}},
         {"stored main part", zip_archive(stored_main), {}},
     };
 }

@@ -15,16 +15,16 @@ namespace quirelane::test {
 
 // One entry as it will be written. Defaults describe a consistent entry; tests change fields.
 struct raw_entry {
-    std::string name;               // in the central directory
-    std::string local_name;         // in the local header; empty means `name`
-    std::string data;               // the bytes stored after the local header
-    std::uint16_t method = 0;       // 0 stored, 8 deflate, 14 LZMA, ...
-    std::uint16_t flags = 0;        // bit 0 encrypted, bit 3 data descriptor, bit 11 UTF-8
+    std::string name;          // in the central directory
+    std::string local_name;    // in the local header; empty means `name`
+    std::string data;          // the bytes stored after the local header
+    std::uint16_t method = 0;  // 0 stored, 8 deflate, 14 LZMA, ...
+    std::uint16_t flags = 0;   // bit 0 encrypted, bit 3 data descriptor, bit 11 UTF-8
     std::uint32_t crc = 0;
     std::uint64_t size = 0;             // declared inflated size
     std::uint64_t compressed_size = 0;  // declared stored size
-    bool zip64 = false;             // sizes in a zip64 extra field (0xFFFFFFFF in the headers)
-    std::string extra;              // more extra fields, in both headers
+    bool zip64 = false;                 // sizes in a zip64 extra field (0xFFFFFFFF in the headers)
+    std::string extra;                  // more extra fields, in both headers
 };
 
 std::uint32_t crc32_of(const std::string& bytes);

@@ -118,8 +118,9 @@ std::string main_part_xml(const std::string& body_xml) {
 }
 
 std::string styles_xml(const std::vector<std::pair<std::string, std::string>>& styles) {
-    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles xmlns:w=\"") +
-                      w_ns + "\">";
+    std::string xml =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles xmlns:w=\"") + w_ns +
+        "\">";
     bool first = true;
     for (const auto& [id, name] : styles) {
         xml += "<w:style w:type=\"paragraph\"";

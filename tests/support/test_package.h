@@ -16,7 +16,7 @@ inline const std::filesystem::path corpus_dir = QUIRELANE_CORPUS_DIR;
 
 // A fresh folder for one test, removed with everything in it at the end.
 class temp_dir {
-public:
+  public:
     temp_dir();
     ~temp_dir();
     temp_dir(const temp_dir&) = delete;
@@ -24,7 +24,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
