@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +13,6 @@
 #include <string>
 
 #include "document/style_list.h"
-#include "engine/app_state.h"
 #include "engine/run_receiver.h"
 #include "engine/split_run.h"
 
@@ -21,11 +21,11 @@ namespace quirelane::fuzz {
 // Stops a run after a few hundred elements, as the Stop button would, so that one input cannot
 // write thousands of parts; this also exercises the stop path.
 struct stopping_receiver : engine::run_receiver {
-    explicit stopping_receiver(engine::app_state& s) : state(s) {}
-    engine::app_state& state;
+    explicit stopping_receiver(std::atomic<bool>& flag) : is_running(flag) {}
+    std::atomic<bool>& is_running;
     int seen = 0;
     void progress(int) override {
-        if (++seen == 300) state.is_running.store(false);
+        if (++seen == 300) is_running.store(false);
     }
     void finished(int) override {}
     void failed(const std::string&) override {}
@@ -58,12 +58,13 @@ inline void split_package(const std::filesystem::path& source) {
         if (!names.empty()) style = names.front();
     } catch (const std::exception&) {
     }
-    engine::app_state state;
-    state.set_input_file(source.string());
-    state.set_output_dir((scratch() / "out").string());
-    state.is_running.store(true);
-    stopping_receiver receiver(state);
-    engine::run_process(style, state, receiver);
+    std::atomic<bool> is_running{true};
+    stopping_receiver receiver(is_running);
+    engine::run_process({.source = source,
+                         .style_name = style,
+                         .output_folder = [] { return scratch() / "out"; },
+                         .is_running = is_running,
+                         .receiver = receiver});
 
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(scratch() / "out", ec)) {

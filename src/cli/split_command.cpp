@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "document/style_list.h"
-#include "engine/app_state.h"
 #include "engine/run_receiver.h"
 #include "engine/split_run.h"
 
@@ -36,12 +35,12 @@ constexpr const char* help_text =
     "\n"
     "Exit status: 0 done, 1 failed, 2 usage error, 130 stopped with Ctrl-C.\n";
 
-// The state of the run under way, for the Ctrl-C handler: it clears the running flag exactly
-// as the window's Stop button does.
-std::atomic<engine::app_state*> interrupted_state{nullptr};
+// The running flag of the run under way, for the Ctrl-C handler: it clears the flag exactly as
+// the window's Stop button does.
+std::atomic<std::atomic<bool>*> interrupted_flag{nullptr};
 
 extern "C" void on_interrupt(int) {
-    if (engine::app_state* s = interrupted_state.load()) s->is_running.store(false);
+    if (std::atomic<bool>* flag = interrupted_flag.load()) flag->store(false);
 }
 
 class terminal_receiver : public engine::run_receiver {
@@ -103,28 +102,29 @@ outcome split_one(const split_options& options, const std::string& source,
         std::filesystem::create_directories(out_dir, ec);
     }
 
-    engine::app_state state;
-    state.set_input_file(source);
-    state.set_output_dir(out_dir.string());
-    state.is_running.store(true);
+    std::atomic<bool> is_running{true};
     terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
+    const engine::run_request request{.source = source,
+                                      .style_name = style,
+                                      .output_folder = [&out_dir] { return out_dir; },
+                                      .is_running = is_running,
+                                      .receiver = receiver};
 
-    interrupted_state.store(&state);
+    interrupted_flag.store(&is_running);
     auto previous = std::signal(SIGINT, on_interrupt);
     if (options.dry_run) {
-        engine::plan_process(style, state, receiver,
-                             [&out](const std::string& name) { out << name << "\n"; });
+        engine::plan_process(request, [&out](const std::string& name) { out << name << "\n"; });
     } else {
-        engine::run_process(style, state, receiver);
+        engine::run_process(request);
     }
     std::signal(SIGINT, previous);
-    interrupted_state.store(nullptr);
+    interrupted_flag.store(nullptr);
 
     if (receiver.failure()) {
         err << "Process failed: " << *receiver.failure() << "\n";
         return outcome::failed;
     }
-    if (!state.is_running.load()) {
+    if (!is_running.load()) {
         err << "Process was stopped by user.\n";
         return outcome::stopped;
     }

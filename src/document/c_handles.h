@@ -5,10 +5,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
-#include <libxml/xpath.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <memory>
+#include <utility>
 
 namespace quirelane::document {
 
@@ -18,14 +19,12 @@ struct xml_doc_deleter {
 struct xml_parser_ctxt_deleter {
     void operator()(xmlParserCtxt* p) const noexcept { xmlFreeParserCtxt(p); }
 };
-struct xpath_context_deleter {
-    void operator()(xmlXPathContext* p) const noexcept { xmlXPathFreeContext(p); }
-};
-struct xpath_comp_expr_deleter {
-    void operator()(xmlXPathCompExpr* p) const noexcept { xmlXPathFreeCompExpr(p); }
-};
-struct xpath_object_deleter {
-    void operator()(xmlXPathObject* p) const noexcept { xmlXPathFreeObject(p); }
+// Unlinks a node from its tree before freeing it with its subtree.
+struct xml_node_deleter {
+    void operator()(xmlNode* p) const noexcept {
+        xmlUnlinkNode(p);
+        xmlFreeNode(p);
+    }
 };
 struct xml_char_deleter {
     void operator()(xmlChar* p) const noexcept { xmlFree(p); }
@@ -49,14 +48,55 @@ struct zip_file_deleter {
 
 using xml_doc_ptr = std::unique_ptr<xmlDoc, xml_doc_deleter>;
 using xml_parser_ctxt_ptr = std::unique_ptr<xmlParserCtxt, xml_parser_ctxt_deleter>;
-using xpath_context_ptr = std::unique_ptr<xmlXPathContext, xpath_context_deleter>;
-using xpath_comp_expr_ptr = std::unique_ptr<xmlXPathCompExpr, xpath_comp_expr_deleter>;
-using xpath_object_ptr = std::unique_ptr<xmlXPathObject, xpath_object_deleter>;
+using xml_node_ptr = std::unique_ptr<xmlNode, xml_node_deleter>;
 using xml_char_ptr = std::unique_ptr<xmlChar, xml_char_deleter>;
 using xml_buffer_ptr = std::unique_ptr<xmlBuffer, xml_buffer_deleter>;
 using xml_output_buffer_ptr = std::unique_ptr<xmlOutputBuffer, xml_output_buffer_deleter>;
 using zip_ptr = std::unique_ptr<zip_t, zip_deleter>;
 using zip_source_ptr = std::unique_ptr<zip_source_t, zip_source_deleter>;
 using zip_file_ptr = std::unique_ptr<zip_file_t, zip_file_deleter>;
+
+// A file descriptor, closed when its owner goes. release() hands it on; -1 means none.
+class unique_fd {
+  public:
+    unique_fd() = default;
+    explicit unique_fd(int fd) noexcept : fd_(fd) {}
+    unique_fd(unique_fd&& other) noexcept : fd_(other.release()) {}
+    unique_fd& operator=(unique_fd&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    ~unique_fd() { reset(); }
+
+    int get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+    int release() noexcept { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// A libzip error record: initialised when made, finalised when its owner goes.
+class zip_error_owner {
+  public:
+    zip_error_owner() noexcept { zip_error_init(&error_); }
+    // An error record holding libzip's error `code`, for its text.
+    explicit zip_error_owner(int code) noexcept { zip_error_init_with_code(&error_, code); }
+    ~zip_error_owner() { zip_error_fini(&error_); }
+    zip_error_owner(const zip_error_owner&) = delete;
+    zip_error_owner& operator=(const zip_error_owner&) = delete;
+
+    zip_error_t* get() noexcept { return &error_; }
+    const zip_error_t* get() const noexcept { return &error_; }
+    // libzip's text for the error; the record keeps it.
+    const char* text() noexcept { return zip_error_strerror(&error_); }
+
+  private:
+    zip_error_t error_;
+};
 
 }  // namespace quirelane::document

@@ -1,12 +1,10 @@
 #include "document/input_file_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "document/function_source.h"
@@ -18,14 +16,7 @@ constexpr std::size_t read_ahead_bytes = 256 * 1024;
 
 class input_file {
   public:
-    input_file(int fd, const struct stat& st)
-        : fd_(fd), size_(static_cast<std::uint64_t>(st.st_size)), mtime_(st.st_mtime) {
-        zip_error_init(&error_);
-    }
-    ~input_file() {
-        ::close(fd_);
-        zip_error_fini(&error_);
-    }
+    explicit input_file(std::shared_ptr<const source_file> file) : file_(std::move(file)) {}
 
     zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         switch (cmd) {
@@ -38,7 +29,7 @@ class input_file {
                 return 0;
             case ZIP_SOURCE_SEEK: {
                 const zip_int64_t at =
-                    zip_source_seek_compute_offset(pos_, size_, data, len, &error_);
+                    zip_source_seek_compute_offset(pos_, file_->size(), data, len, error_.get());
                 if (at < 0) return -1;
                 pos_ = static_cast<std::uint64_t>(at);
                 return 0;
@@ -46,23 +37,23 @@ class input_file {
             case ZIP_SOURCE_TELL:
                 return static_cast<zip_int64_t>(pos_);
             case ZIP_SOURCE_STAT: {
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error_.get());
                 if (!st) return -1;
                 zip_stat_init(st);
-                st->size = size_;
-                st->mtime = mtime_;
+                st->size = file_->size();
+                st->mtime = file_->modified();
                 st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
                 return sizeof(*st);
             }
             case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&error_, data, len);
+                return zip_error_to_data(error_.get(), data, len);
             case ZIP_SOURCE_FREE:
                 delete this;
                 return 0;
             case ZIP_SOURCE_SUPPORTS:
                 return ZIP_SOURCE_SUPPORTS_SEEKABLE;
             default:
-                zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+                zip_error_set(error_.get(), ZIP_ER_OPNOTSUPP, 0);
                 return -1;
         }
     }
@@ -70,7 +61,7 @@ class input_file {
   private:
     zip_int64_t read(char* out, zip_uint64_t len) {
         zip_uint64_t done = 0;
-        while (done < len && pos_ < size_) {
+        while (done < len && pos_ < file_->size()) {
             if (pos_ < buffer_start_ || pos_ >= buffer_start_ + buffer_.size()) {
                 if (!fill(pos_)) return -1;
                 if (buffer_.empty()) break;
@@ -87,40 +78,29 @@ class input_file {
 
     bool fill(std::uint64_t at) {
         buffer_.resize(read_ahead_bytes);
-        for (;;) {
-            const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(at));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                buffer_.clear();
-                zip_error_set(&error_, ZIP_ER_READ, errno);
-                return false;
-            }
-            buffer_.resize(static_cast<std::size_t>(n));
-            buffer_start_ = at;
-            return true;
+        const long n = file_->read_at(buffer_.data(), buffer_.size(), at);
+        if (n < 0) {
+            buffer_.clear();
+            zip_error_set(error_.get(), ZIP_ER_READ, errno);
+            return false;
         }
+        buffer_.resize(static_cast<std::size_t>(n));
+        buffer_start_ = at;
+        return true;
     }
 
-    int fd_;
-    std::uint64_t size_;
-    time_t mtime_;
+    std::shared_ptr<const source_file> file_;
     std::uint64_t pos_ = 0;
     std::vector<char> buffer_;
     std::uint64_t buffer_start_ = 0;
-    zip_error_t error_;
+    zip_error_owner error_;
 };
 
 }  // namespace
 
-zip_source_t* create_input_file_source(const std::filesystem::path& path, zip_error_t* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        zip_error_set(error, ZIP_ER_OPEN, errno);
-        if (fd >= 0) ::close(fd);
-        return nullptr;
-    }
-    return create_function_source(std::make_unique<input_file>(fd, st), error);
+zip_source_t* create_input_file_source(std::shared_ptr<const source_file> file,
+                                       zip_error_t* error) {
+    return create_function_source(std::make_unique<input_file>(std::move(file)), error);
 }
 
 }  // namespace quirelane::document

@@ -15,16 +15,14 @@ constexpr std::string_view marker = "quirelane body content 5f0c2a9e";
 main_part_template::main_part_template(const wordml_document& doc) {
     std::string text;
     {
-        xmlNode* mark = xmlNewDocComment(doc.tree(), as_xml(std::string(marker).c_str()));
+        const xml_node_ptr mark(xmlNewDocComment(doc.tree(), as_xml(std::string(marker).c_str())));
         if (!mark) throw error("out of memory serialising " + doc.main_part().name);
-        xmlAddChild(doc.body(), mark);
+        xmlAddChild(doc.body(), mark.get());
         xmlChar* mem = nullptr;
         int size = 0;
         xmlDocDumpMemoryEnc(doc.tree(), &mem, &size, "UTF-8");
-        xmlUnlinkNode(mark);
-        xmlFreeNode(mark);
+        const xml_char_ptr owned(mem);
         if (!mem) throw error("cannot serialise " + doc.main_part().name);
-        xml_char_ptr owned(mem);
         text.assign(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(size));
     }
     const std::string comment = "<!--" + std::string(marker) + "-->";

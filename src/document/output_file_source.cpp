@@ -1,15 +1,13 @@
 #include "document/output_file_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "document/c_handles.h"
 #include "document/function_source.h"
 
 namespace quirelane::document {
@@ -17,15 +15,22 @@ namespace {
 
 constexpr std::size_t buffer_bytes = 1 << 20;
 
+// A name for a temporary file that no other run is likely to pick: the part's own name, hidden,
+// with a random suffix.
+std::string temporary_name(const std::string& name) {
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string suffix(6, ' ');
+    for (char& c : suffix) c = letters[random() % (sizeof letters - 1)];
+    return "." + name + ".part-" + suffix;
+}
+
 class output_file {
   public:
-    explicit output_file(std::filesystem::path target) : target_(std::move(target)) {
-        zip_error_init(&error_);
-    }
-    ~output_file() {
-        discard();
-        zip_error_fini(&error_);
-    }
+    output_file(file_operations& files, int folder, std::string name)
+        : files_(files), folder_(folder), name_(std::move(name)) {}
+    ~output_file() { discard(); }
 
     zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         switch (cmd) {
@@ -40,7 +45,7 @@ class output_file {
                 return 0;
             case ZIP_SOURCE_STAT: {
                 // An empty file; opened with ZIP_TRUNCATE it is never read.
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error_.get());
                 if (!st) return -1;
                 zip_stat_init(st);
                 st->size = 0;
@@ -48,7 +53,7 @@ class output_file {
                 return sizeof(*st);
             }
             case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&error_, data, len);
+                return zip_error_to_data(error_.get(), data, len);
             case ZIP_SOURCE_FREE:
                 delete this;
                 return 0;
@@ -63,7 +68,7 @@ class output_file {
             case ZIP_SOURCE_SEEK_WRITE: {
                 if (!flush()) return -1;
                 const zip_int64_t at =
-                    zip_source_seek_compute_offset(pos_, size_, data, len, &error_);
+                    zip_source_seek_compute_offset(pos_, size_, data, len, error_.get());
                 if (at < 0) return -1;
                 pos_ = static_cast<std::uint64_t>(at);
                 return 0;
@@ -76,31 +81,28 @@ class output_file {
             case ZIP_SOURCE_REMOVE:
                 return 0;
             default:
-                zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+                zip_error_set(error_.get(), ZIP_ER_OPNOTSUPP, 0);
                 return -1;
         }
     }
 
   private:
     zip_int64_t fail(int code) {
-        zip_error_set(&error_, code, errno);
+        zip_error_set(error_.get(), code, errno);
         return -1;
     }
 
     zip_int64_t begin() {
-        std::string templ =
-            (target_.parent_path() / ("." + target_.filename().string() + ".part-XXXXXX")).string();
-        if (target_.parent_path().empty()) templ = "./" + templ;
-        fd_ = ::mkstemp(templ.data());
-        if (fd_ < 0) return fail(ZIP_ER_TMPOPEN);
-        temp_ = templ;
-        // mkstemp makes the file private; a part gets the usual permissions for a new file.
-        static const mode_t mask = [] {
-            const mode_t m = ::umask(0);
-            ::umask(m);
-            return m;
-        }();
-        ::fchmod(fd_, 0666 & ~mask);
+        // A new file gets the usual permissions, the umask applied.
+        for (int attempt = 0; !fd_; ++attempt) {
+            std::string temp = temporary_name(name_);
+            fd_.reset(files_.create_at(folder_, temp.c_str(), 0666));
+            if (fd_) {
+                temp_ = std::move(temp);
+            } else if (errno != EEXIST || attempt == 100) {
+                return fail(ZIP_ER_TMPOPEN);
+            }
+        }
         buffer_.reserve(buffer_bytes);
         pos_ = size_ = 0;
         return 0;
@@ -129,7 +131,7 @@ class output_file {
 
     bool write_at(const char* data, std::size_t len, std::uint64_t at) {
         while (len > 0) {
-            const ssize_t n = ::pwrite(fd_, data, len, static_cast<off_t>(at));
+            const ssize_t n = files_.write_at(fd_.get(), data, len, static_cast<off_t>(at));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 fail(ZIP_ER_WRITE);
@@ -151,39 +153,41 @@ class output_file {
 
     zip_int64_t commit() {
         if (!flush()) return -1;
-        if (::close(fd_) != 0) {
-            fd_ = -1;
-            return fail(ZIP_ER_WRITE);
+        // Closing reports a write that only failed when the data left (on a network folder).
+        if (::close(fd_.release()) != 0) return fail(ZIP_ER_WRITE);
+        if (files_.rename_at(folder_, temp_.c_str(), name_.c_str()) != 0) {
+            return fail(ZIP_ER_RENAME);
         }
-        fd_ = -1;
-        if (std::rename(temp_.c_str(), target_.c_str()) != 0) return fail(ZIP_ER_RENAME);
         temp_.clear();
         return 0;
     }
 
-    // Drops whatever was written; `target` is not touched.
+    // Drops whatever was written; `name` is not touched.
     void discard() noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!temp_.empty()) ::unlink(temp_.c_str());
+        fd_.reset();
+        if (!temp_.empty()) files_.remove_at(folder_, temp_.c_str());
         temp_.clear();
         buffer_.clear();
     }
 
-    std::filesystem::path target_;
+    file_operations& files_;
+    int folder_;
+    std::string name_;
     std::string temp_;
-    int fd_ = -1;
+    unique_fd fd_;
     std::vector<char> buffer_;
     std::uint64_t buffer_start_ = 0;
     std::uint64_t pos_ = 0;
     std::uint64_t size_ = 0;
-    zip_error_t error_;
+    zip_error_owner error_;
 };
 
 }  // namespace
 
-zip_source_t* create_output_file_source(const std::filesystem::path& target, zip_error_t* error) {
-    return create_function_source(std::make_unique<output_file>(target), error);
+zip_source_t* create_output_file_source(file_operations& files, int folder, std::string name,
+                                        zip_error_t* error) {
+    return create_function_source(std::make_unique<output_file>(files, folder, std::move(name)),
+                                  error);
 }
 
 }  // namespace quirelane::document

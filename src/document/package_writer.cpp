@@ -18,18 +18,19 @@ constexpr zip_uint32_t main_part_deflate_level = 6;
     throw error("cannot write '" + target.string() + "': " + why);
 }
 
-void check_target(const zip_package& source, const std::filesystem::path& target) {
+// Opens the folder a part goes to and makes sure that the name in it is not the source.
+unique_fd open_target_folder(const zip_package& source, const std::filesystem::path& target,
+                             file_operations& files) {
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    unique_fd fd(files.open_folder(folder.c_str()));
+    if (!fd) cannot_write(target, "output folder: " + std::string(std::strerror(errno)));
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) {
-        cannot_write(target, "output folder: " + std::string(std::strerror(errno)));
-    }
-    if (!S_ISDIR(st.st_mode)) cannot_write(target, "output folder: Not a directory");
-    if (::stat(target.c_str(), &st) == 0 &&
+    if (::fstatat(fd.get(), target.filename().c_str(), &st, 0) == 0 &&
         file_identity{st.st_dev, st.st_ino} == source.identity()) {
         cannot_write(target, "it is the source document, which is never overwritten");
     }
+    return fd;
 }
 
 // Why closing failed: the system's reason where there is one ("No space left on device").
@@ -41,14 +42,12 @@ std::string close_failure(zip_t* archive) {
     return zip_strerror(archive);
 }
 
-void add_entry(zip_t* out, const std::string& name, zip_source_t* src, zip_int32_t method,
+void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int32_t method,
                zip_uint32_t level) {
     if (!src) throw error(zip_strerror(out));
-    const zip_int64_t idx = zip_file_add(out, name.c_str(), src, ZIP_FL_ENC_GUESS);
-    if (idx < 0) {
-        zip_source_free(src);
-        throw error(zip_strerror(out));
-    }
+    const zip_int64_t idx = zip_file_add(out, name.c_str(), src.get(), ZIP_FL_ENC_GUESS);
+    if (idx < 0) throw error(zip_strerror(out));
+    src.release();  // the archive owns it now
     if (zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), method, level) != 0) {
         throw error(zip_strerror(out));
     }
@@ -57,32 +56,30 @@ void add_entry(zip_t* out, const std::string& name, zip_source_t* src, zip_int32
 }  // namespace
 
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
-                        const std::string& replacement, const std::filesystem::path& target) {
-    check_target(source, target);
+                        const std::string& replacement, const std::filesystem::path& folder,
+                        const std::string& name, file_operations& files) {
+    const std::filesystem::path target = folder / name;
+    const unique_fd folder_fd = open_target_folder(source, target, files);
 
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* file = create_output_file_source(target, &err);
-    zip_ptr out(file ? zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &err) : nullptr);
-    if (!out) {
-        if (file) zip_source_free(file);
-        const std::string why = zip_error_strerror(&err);
-        zip_error_fini(&err);
-        cannot_write(target, why);
-    }
-    zip_error_fini(&err);
+    zip_error_owner err;
+    zip_source_ptr file(create_output_file_source(files, folder_fd.get(), name, err.get()));
+    zip_ptr out(file ? zip_open_from_source(file.get(), ZIP_CREATE | ZIP_TRUNCATE, err.get())
+                     : nullptr);
+    if (!out) cannot_write(target, err.text());
+    file.release();  // the archive owns it now
 
     try {
         for (const zip_entry& e : source.entries()) {
             if (e.index == replaced.index) {
                 add_entry(out.get(), e.name,
-                          zip_source_buffer(out.get(), replacement.data(), replacement.size(), 0),
+                          zip_source_ptr(zip_source_buffer(out.get(), replacement.data(),
+                                                           replacement.size(), 0)),
                           ZIP_CM_DEFLATE, main_part_deflate_level);
             } else {
-                add_entry(
-                    out.get(), e.name,
-                    zip_source_zip(out.get(), source.handle(), e.index, ZIP_FL_COMPRESSED, 0, -1),
-                    e.compression_method, 0);
+                add_entry(out.get(), e.name,
+                          zip_source_ptr(zip_source_zip(out.get(), source.handle(), e.index,
+                                                        ZIP_FL_COMPRESSED, 0, -1)),
+                          e.compression_method, 0);
             }
         }
     } catch (const error& e) {

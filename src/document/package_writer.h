@@ -3,17 +3,20 @@
 #include <filesystem>
 #include <string>
 
+#include "document/file_operations.h"
 #include "document/zip_package.h"
 
 namespace quirelane::document {
 
-// Writes a copy of `source` to `target` in which the entry `replaced` holds `replacement`.
-// Every other entry keeps its name, place and compressed bytes (nothing is inflated or
-// deflated again); `replacement` is deflated. The copy is written to a temporary file in the
-// target's folder and renamed over `target` when complete, so a failure leaves no partial file
-// under `target` and a file already there keeps its content. Refuses to write over the source
-// package itself, under any path. Throws quirelane::error with the system's reason.
+// Writes a copy of `source` as the file `name` in `folder`, in which the entry `replaced` holds
+// `replacement`. Every other entry keeps its name, place and compressed bytes (nothing is
+// inflated or deflated again); `replacement` is deflated. The copy is written to a temporary
+// file in the folder and renamed over `name` when complete, so a failure leaves no partial file
+// under `name` and a file already there keeps its content. Refuses to write over the source
+// package itself, under any path. Every file operation goes through `files`. Throws
+// quirelane::error "cannot write 'FOLDER/NAME': reason" with the system's reason.
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
-                        const std::string& replacement, const std::filesystem::path& target);
+                        const std::string& replacement, const std::filesystem::path& folder,
+                        const std::string& name, file_operations& files = system_file_operations());
 
 }  // namespace quirelane::document

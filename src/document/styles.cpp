@@ -3,6 +3,7 @@
 #include <array>
 
 #include "document/xml_names.h"
+#include "document/xml_walk.h"
 
 namespace quirelane::document {
 
@@ -18,6 +19,18 @@ std::string display_style_name(std::string_view stored_name) {
         }
     }
     return std::string(stored_name);
+}
+
+std::string style_id_for_display_name(const std::vector<style>& styles,
+                                      std::string_view display_name) {
+    for (const auto& s : styles) {
+        if (s.name && *s.name == display_name) return s.id;
+    }
+    std::string id;
+    for (char c : display_name) {
+        if (c != ' ') id += c;
+    }
+    return id;
 }
 
 std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_namespace) {
@@ -66,6 +79,11 @@ std::optional<std::string> paragraph_style_name(const std::vector<style>& styles
     }
     if (!found) return std::nullopt;
     return found->name;
+}
+
+std::optional<std::string> first_style_reference(xmlNode* paragraph,
+                                                 std::string_view main_namespace) {
+    return first_descendant_attribute(paragraph, main_namespace, "pStyle", "val");
 }
 
 }  // namespace quirelane::document

@@ -21,6 +21,12 @@ struct style {
 // stored in lower case ("heading 1", "caption", "header", "footer") are shown capitalised.
 std::string display_style_name(std::string_view stored_name);
 
+// The inverse of the display names, for a style chosen by name: the id of the first style, of
+// any type, whose display name is `display_name` (case included); else `display_name` with its
+// spaces (U+0020 only) removed, the id that a built-in style's name usually gives.
+std::string style_id_for_display_name(const std::vector<style>& styles,
+                                      std::string_view display_name);
+
 // Reads every w:style child of a styles part's root, in stored order.
 std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_namespace);
 
@@ -29,5 +35,11 @@ std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_name
 // neither exists or the style found has no name.
 std::optional<std::string> paragraph_style_name(const std::vector<style>& styles,
                                                 std::string_view style_id);
+
+// A paragraph's first style reference: the value of the first w:pStyle below it in document
+// order. Its own w:pPr comes first when it has one; without it, a reference kept in a recorded
+// property change or one of a paragraph nested in a text box counts. Absent when there is none.
+std::optional<std::string> first_style_reference(xmlNode* paragraph,
+                                                 std::string_view main_namespace);
 
 }  // namespace quirelane::document

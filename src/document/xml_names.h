@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/c_handles.h"
+
 namespace quirelane::document {
 
 // The WordprocessingML main namespace, transitional and ISO/IEC 29500 Strict.
@@ -33,11 +35,9 @@ inline bool is_element(const xmlNode* node, std::string_view ns, std::string_vie
 // The value of the attribute `local_name` in namespace `ns`, if present.
 inline std::optional<std::string> attribute(const xmlNode* node, const std::string& ns,
                                             const char* local_name) {
-    xmlChar* v = xmlGetNsProp(node, as_xml(local_name), as_xml(ns.c_str()));
-    if (!v) return std::nullopt;
-    std::string value(reinterpret_cast<const char*>(v));
-    xmlFree(v);
-    return value;
+    const xml_char_ptr value(xmlGetNsProp(node, as_xml(local_name), as_xml(ns.c_str())));
+    if (!value) return std::nullopt;
+    return std::string(as_view(value.get()));
 }
 
 }  // namespace quirelane::document

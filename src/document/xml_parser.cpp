@@ -212,6 +212,7 @@ void streaming_end(void* ctx, const xmlChar* localname, const xmlChar* prefix, c
     xmlNode* ended = ctxt->node;
     st.tree_sax.endElementNs(ctx, localname, prefix, uri);
     if (!ended || !st.streamed_parent || ended->parent != st.streamed_parent) return;
+    const xml_node_ptr child(ended);  // freed once taken, whatever happens
     if (!st.failure) {
         try {
             st.stream->take(ended);
@@ -219,8 +220,6 @@ void streaming_end(void* ctx, const xmlChar* localname, const xmlChar* prefix, c
             fail_stream(ctxt, st);
         }
     }
-    xmlUnlinkNode(ended);
-    xmlFreeNode(ended);
 }
 
 void streaming_characters(void* ctx, const xmlChar* ch, int len) {

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "document/c_handles.h"
+#include "document/source_file.h"
 
 namespace quirelane::document {
 
@@ -23,23 +23,18 @@ struct zip_entry {
     std::int32_t compression_method = 0;
 };
 
-// Identity of a file on disk, to tell whether two paths name the same file.
-struct file_identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const file_identity&) const = default;
-};
-
 // A zip archive opened read-only from a path. Owns the libzip handle; move-only.
 // open() rejects what is not a zip archive, encrypted or unsupported entries, duplicate names
 // and entries whose declared sizes describe a zip bomb. Entry contents are inflated on demand.
 class zip_package {
   public:
-    // Throws quirelane::error saying why the file is not a usable package.
+    // Opens the file at `path` once and reads the archive through that one descriptor. Throws
+    // quirelane::error saying why the file is not a usable package.
     static zip_package open(const std::filesystem::path& path);
 
-    const std::filesystem::path& path() const { return path_; }
-    const file_identity& identity() const { return identity_; }
+    const std::filesystem::path& path() const { return file_->path(); }
+    const file_identity& identity() const { return file_->identity(); }
+    const source_file& file() const { return *file_; }
     const std::vector<zip_entry>& entries() const { return entries_; }
 
     // The entry of that part name, compared case-insensitively as package part names are;
@@ -69,8 +64,7 @@ class zip_package {
     template <typename Sink>
     std::uint64_t inflate(const zip_entry& entry, std::uint64_t limit, Sink&& sink) const;
 
-    std::filesystem::path path_;
-    file_identity identity_;
+    std::shared_ptr<const source_file> file_;  // shared with the archive's input source
     zip_ptr zip_;
     std::vector<zip_entry> entries_;
     mutable std::unordered_set<zip_uint64_t> verified_;  // entries read to their end intact

@@ -24,7 +24,8 @@ std::string part_writer::file_name(std::span<const body_element> elements_to_cop
 }
 
 std::filesystem::path part_writer::save_part(std::span<const body_element> elements_to_copy,
-                                             int counter, const app_state& state) const {
+                                             int counter, const std::filesystem::path& folder,
+                                             document::file_operations& files) const {
     const std::string name = file_name(elements_to_copy, counter);
 
     // The body: the batch before the source's body-level section properties, which stay last.
@@ -43,10 +44,9 @@ std::filesystem::path part_writer::save_part(std::span<const body_element> eleme
     if (has_sections) body.push_back(body_section_properties_.back());
 
     const std::string main_part = template_.render(body);
-    const std::filesystem::path target = std::filesystem::path(state.output_dir()) / name;
     document::write_package_copy(source_.document.package(), source_.document.main_part(),
-                                 main_part, target);
-    return target;
+                                 main_part, folder, name, files);
+    return folder / name;
 }
 
 }  // namespace quirelane::engine

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/file_operations.h"
 #include "document/main_part_template.h"
-#include "engine/app_state.h"
 #include "engine/run_source.h"
 
 namespace quirelane::engine {
@@ -28,10 +28,12 @@ class part_writer {
     // The file name the batch is saved under as part number `counter`.
     std::string file_name(std::span<const body_element> elements_to_copy, int counter) const;
 
-    // Writes the part into the state's current output folder and returns its path. Throws
+    // Writes the part into `folder` through `files` and returns its path. Throws
     // quirelane::error when it cannot.
-    std::filesystem::path save_part(std::span<const body_element> elements_to_copy, int counter,
-                                    const app_state& state) const;
+    std::filesystem::path save_part(
+        std::span<const body_element> elements_to_copy, int counter,
+        const std::filesystem::path& folder,
+        document::file_operations& files = document::system_file_operations()) const;
 
   private:
     const run_source& source_;

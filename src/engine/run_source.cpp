@@ -3,11 +3,10 @@
 #include <optional>
 
 #include "document/element_serialiser.h"
+#include "document/section_properties.h"
+#include "document/styles.h"
 #include "document/xml_names.h"
-#include "document/xpath_query.h"
 #include "engine/output_naming.h"
-#include "engine/section_breaks.h"
-#include "engine/split_run.h"
 
 namespace quirelane::engine {
 
@@ -16,7 +15,8 @@ using document::is_element;
 run_source read_run_source(const std::filesystem::path& path,
                            const std::string& target_style_name) {
     auto package = document::wordml_package::open(path);
-    const std::string target_id = resolve_target_id(package.styles, target_style_name);
+    const std::string target_id =
+        document::style_id_for_display_name(package.styles, target_style_name);
 
     std::vector<body_element> elements;
     document::element_serialiser serialiser;
@@ -25,18 +25,14 @@ run_source read_run_source(const std::filesystem::path& path,
         body_element e;
         const bool is_paragraph = is_element(el, ns, "p");
         e.is_section_properties = is_element(el, ns, "sectPr");
-        // The paragraph's first style reference: the first w:pStyle/@w:val below it.
-        e.is_cut = is_paragraph &&
-                   document::first_descendant_attribute(el, ns, "pStyle", "val") == target_id;
+        e.is_cut = is_paragraph && document::first_style_reference(el, ns) == target_id;
         if (e.is_cut) part_needs_title = true;
         if (part_needs_title && is_paragraph) {
             document::xml_char_ptr content(xmlNodeGetContent(el));
             e.title_text = strip_white_space(document::as_view(content.get()));
             part_needs_title = e.title_text.empty();
         }
-        for (xmlNode* section : document::descendants_or_self(el, ns, "sectPr")) {
-            make_section_continuous(section);
-        }
+        document::make_sections_continuous(el, ns);
         e.xml = serialiser.serialise(el->doc, el);
         elements.push_back(std::move(e));
     };

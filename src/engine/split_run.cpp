@@ -11,11 +11,11 @@ namespace {
 
 using part_action = std::function<void(const part_writer&, std::span<const body_element>, int)>;
 
-void run(const std::string& target_style_name, app_state& state, run_receiver& receiver,
-         const part_action& emit) {
+void run(const run_request& request, const part_action& emit) {
+    run_receiver& receiver = request.receiver;
     int file_count = 0;
     try {
-        const run_source source = read_run_source(state.input_file(), target_style_name);
+        const run_source source = read_run_source(request.source, request.style_name);
         // Every entry is inflated and checked once before any is copied into a part.
         source.document.package().verify_all();
         const std::span<const body_element> all_elements = source.elements;
@@ -26,7 +26,7 @@ void run(const std::string& target_style_name, app_state& state, run_receiver& r
         std::size_t batch_start = 0;
         std::size_t i = 0;
         for (; i < total; ++i) {
-            if (!state.is_running.load()) break;
+            if (!request.is_running.load()) break;
             if (all_elements[i].is_cut && i > batch_start) {
                 ++file_count;
                 emit(writer, all_elements.subspan(batch_start, i - batch_start), file_count);
@@ -34,7 +34,7 @@ void run(const std::string& target_style_name, app_state& state, run_receiver& r
             }
             receiver.progress(progress_value(i, total));
         }
-        if (state.is_running.load() && i > batch_start) {
+        if (request.is_running.load() && i > batch_start) {
             ++file_count;
             emit(writer, all_elements.subspan(batch_start, i - batch_start), file_count);
         }
@@ -47,30 +47,17 @@ void run(const std::string& target_style_name, app_state& state, run_receiver& r
 
 }  // namespace
 
-void run_process(const std::string& target_style_name, app_state& state, run_receiver& receiver) {
-    run(target_style_name, state, receiver,
-        [&state](const part_writer& writer, std::span<const body_element> batch, int counter) {
-            writer.save_part(batch, counter, state);
+void run_process(const run_request& request) {
+    run(request,
+        [&request](const part_writer& writer, std::span<const body_element> batch, int counter) {
+            writer.save_part(batch, counter, request.output_folder(), request.files);
         });
 }
 
-void plan_process(const std::string& target_style_name, app_state& state, run_receiver& receiver,
+void plan_process(const run_request& request,
                   const std::function<void(const std::string& file_name)>& on_part) {
-    run(target_style_name, state, receiver,
-        [&on_part](const part_writer& writer, std::span<const body_element> batch, int counter) {
-            on_part(writer.file_name(batch, counter));
-        });
-}
-
-std::string resolve_target_id(const std::vector<document::style>& styles, const std::string& name) {
-    for (const auto& s : styles) {
-        if (s.name && *s.name == name) return s.id;
-    }
-    std::string id;
-    for (char c : name) {
-        if (c != ' ') id += c;
-    }
-    return id;
+    run(request, [&on_part](const part_writer& writer, std::span<const body_element> batch,
+                            int counter) { on_part(writer.file_name(batch, counter)); });
 }
 
 int progress_value(std::size_t i, std::size_t total) {

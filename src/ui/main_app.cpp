@@ -95,7 +95,7 @@ MainApp::MainApp(QWidget& root, std::shared_ptr<dialogs> dialogs,
     : root_(root),
       dialogs_(std::move(dialogs)),
       pixels_per_point_(pixels_per_point),
-      state_(std::make_shared<engine::app_state>()) {
+      state_(std::make_shared<app_state>()) {
     root_.setWindowTitle(QStringLiteral("Quirelane"));
     root_.resize(460, 520);
     bg_color_ = QStringLiteral("#f5f5f7");
@@ -372,7 +372,11 @@ void MainApp::start_task() {
     // The worker holds its own share of the state and the receiver, never the window.
     live_runs.fetch_add(1);
     std::thread([target_style_name, state = state_, receiver = receiver_] {
-        engine::run_process(target_style_name, *state, *receiver);
+        engine::run_process({.source = state->input_file(),
+                             .style_name = target_style_name,
+                             .output_folder = [&state] { return state->output_dir(); },
+                             .is_running = state->is_running,
+                             .receiver = *receiver});
         live_runs.fetch_sub(1);
     }).detach();
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_state.h"
+#include "ui/app_state.h"
 #include "ui/dialogs.h"
 
 class QComboBox;
@@ -54,7 +54,7 @@ class MainApp : public QObject {
     void show_run_failure(const QString& message);
 
     // The state shared with runs.
-    const engine::app_state& state() const { return *state_; }
+    const app_state& state() const { return *state_; }
 
     // The font family the window's texts use: "SF Pro Display" when installed, else a close
     // sans-serif.
@@ -82,7 +82,7 @@ class MainApp : public QObject {
     QString accent_color_;
 
     // input_file, output_dir (under one lock) and is_running; shared with the worker of a run.
-    std::shared_ptr<engine::app_state> state_;
+    std::shared_ptr<app_state> state_;
     std::shared_ptr<window_receiver> receiver_;
 
     QString style_sheet_;

@@ -38,7 +38,7 @@ TEST(write_package_copy, copies_every_other_entry_unchanged_in_order) {
     temp_dir dir;
     write_mixed_archive(dir / "src.docx");
     const auto source = zip_package::open(dir / "src.docx");
-    write_package_copy(source, *source.find("word/document.xml"), "<new/>", dir / "out.docx");
+    write_package_copy(source, *source.find("word/document.xml"), "<new/>", dir.path(), "out.docx");
 
     const auto in = test::read_zip(dir / "src.docx");
     const auto out = test::read_zip(dir / "out.docx");
@@ -65,7 +65,7 @@ TEST(write_package_copy, writes_readable_files_and_no_temporary_one) {
     write_mixed_archive(dir / "src.docx");
     std::filesystem::create_directory(dir / "out");
     const auto source = zip_package::open(dir / "src.docx");
-    write_package_copy(source, *source.find("word/document.xml"), "<x/>", dir / "out" / "a.docx");
+    write_package_copy(source, *source.find("word/document.xml"), "<x/>", dir / "out", "a.docx");
     EXPECT_EQ(test::file_names(dir / "out"), (std::vector<std::string>{"a.docx"}));
     struct stat st {};
     ASSERT_EQ(::stat((dir / "out" / "a.docx").c_str(), &st), 0);
@@ -78,7 +78,8 @@ TEST(write_package_copy, refuses_the_source_itself) {
     const std::string before = test::file_bytes(dir / "src.docx");
     const auto source = zip_package::open(dir / "src.docx");
     try {
-        write_package_copy(source, *source.find("word/document.xml"), "<x/>", dir / "src.docx");
+        write_package_copy(source, *source.find("word/document.xml"), "<x/>", dir.path(),
+                           "src.docx");
         FAIL() << "wrote over the source";
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("source document"), std::string::npos) << e.what();

@@ -34,6 +34,19 @@ std::vector<std::string> list_for(
     return read_style_list(dir / "in.docx");
 }
 
+TEST(style_id_for_display_name, takes_the_first_style_of_that_name_else_drops_the_spaces) {
+    const std::vector<style> styles = {
+        {"Normal", "Normal", "paragraph", true},
+        {"berschrift1", "Heading 1", "paragraph", false},
+        {"Second", "Heading 1", "paragraph", false},
+        {"NoName", std::nullopt, "paragraph", false},
+    };
+    EXPECT_EQ(style_id_for_display_name(styles, "Heading 1"), "berschrift1");
+    EXPECT_EQ(style_id_for_display_name(styles, "Heading 2"), "Heading2");
+    EXPECT_EQ(style_id_for_display_name(styles, "a\tb c"), "a\tbc");
+    EXPECT_EQ(style_id_for_display_name(styles, ""), "");
+}
+
 TEST(read_style_list, lists_each_used_name_once_in_code_point_order) {
     EXPECT_EQ(list_for(para("t", "Title") + para("a", "Normal") + para("h", "Heading1") +
                        para("h2", "Heading1") + para("h3", "Heading1")),

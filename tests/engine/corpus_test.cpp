@@ -8,14 +8,14 @@
 #include <regex>
 #include <sstream>
 
+#include "document/section_properties.h"
 #include "document/style_list.h"
 #include "document/wordml_package.h"
 #include "document/xml_names.h"
 #include "document/xml_parser.h"
-#include "document/xpath_query.h"
-#include "engine/section_breaks.h"
 #include "engine/split_run.h"
 #include "support/test_package.h"
+#include "support/xpath_query.h"
 
 namespace quirelane::engine {
 namespace {
@@ -99,9 +99,9 @@ body_text read_body(const fs::path& path, sections_as mode) {
     while (body && !document::is_element(body, ns, "body")) body = body->next;
     if (!body) throw std::runtime_error(path.string() + " has no w:body");
 
-    const document::xpath_query sections(tree.get(), ns, ".//w:sectPr");
+    const test::xpath_query sections(tree.get(), ns, ".//w:sectPr");
     if (mode == sections_as::made_continuous) {
-        for (xmlNode* s : sections.nodes_from(body)) make_section_continuous(s);
+        for (xmlNode* s : sections.nodes_from(body)) document::make_section_continuous(s);
     }
     body_text text;
     document::xml_buffer_ptr buf(xmlBufferCreate());
@@ -124,10 +124,9 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
     if (d.known_bad) {
         test::temp_dir out;
         EXPECT_THROW(document::read_style_list(d.path), std::exception);
-        app_state state;
-        test::prepare_run(state, d.path, out.path());
+        const std::atomic<bool> is_running{true};
         test::recording_receiver r;
-        run_process("Heading 1", state, r);
+        run_process(test::run_request(d.path, "Heading 1", out.path(), is_running, r));
         ASSERT_TRUE(r.failure);
         EXPECT_FALSE(r.failure->empty());
         EXPECT_TRUE(test::file_names(out.path()).empty());
@@ -147,10 +146,9 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
     for (const auto& s : splits) {
         SCOPED_TRACE("style " + s.style);
         test::temp_dir out;
-        app_state state;
-        test::prepare_run(state, d.path, out.path());
+        const std::atomic<bool> is_running{true};
         test::recording_receiver r;
-        run_process(s.style, state, r);
+        run_process(test::run_request(d.path, s.style, out.path(), is_running, r));
         ASSERT_FALSE(r.failure) << *r.failure;
         if (s.parts >= 0) {
             EXPECT_EQ(r.finished_count, s.parts);

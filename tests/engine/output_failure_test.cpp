@@ -51,20 +51,19 @@ struct run_result {
 };
 
 run_result run(const std::filesystem::path& source, const std::filesystem::path& out) {
-    app_state state;
-    test::prepare_run(state, source, out);
+    const std::atomic<bool> is_running{true};
     recording_receiver receiver;
-    run_process("Heading 1", state, receiver);
+    run_process(test::run_request(source, "Heading 1", out, is_running, receiver));
     return {receiver.failure, receiver.finished_count};
 }
 
 // The file names a run of `source` writes, in order.
 std::vector<std::string> planned_names(const std::filesystem::path& source) {
-    app_state state;
-    test::prepare_run(state, source, std::filesystem::path("/nonexistent"));
+    const std::atomic<bool> is_running{true};
     recording_receiver receiver;
     std::vector<std::string> names;
-    plan_process("Heading 1", state, receiver, [&](const std::string& n) { names.push_back(n); });
+    plan_process(test::run_request(source, "Heading 1", "/nonexistent", is_running, receiver),
+                 [&](const std::string& n) { names.push_back(n); });
     return names;
 }
 

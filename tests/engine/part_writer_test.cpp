@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "document/section_properties.h"
 #include "document/xml_parser.h"
-#include "engine/section_breaks.h"
 #include "engine/split_run.h"
 #include "support/test_package.h"
 
@@ -37,7 +37,7 @@ TEST_P(section_continuous_test, places_the_type_where_the_schema_puts_it) {
     in.insert(name_end, decl);
     auto doc = document::parse_xml(in, "case.xml");
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    make_section_continuous(root);
+    document::make_section_continuous(root);
     std::string expected = GetParam().out;
     expected.insert(expected.find_first_of(" />"), decl);
     EXPECT_EQ(serialise(root), expected) << GetParam().what;
@@ -72,7 +72,7 @@ TEST(section_continuous, declares_a_prefix_where_the_namespace_is_the_default) {
     auto doc = document::parse_xml(
         std::string("<sectPr xmlns=\"") + test::w_ns + "\"><pgSz/></sectPr>", "case.xml");
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    make_section_continuous(root);
+    document::make_section_continuous(root);
     EXPECT_EQ(serialise(root), std::string("<sectPr xmlns=\"") + test::w_ns +
                                    "\"><type xmlns:w=\"" + test::w_ns +
                                    "\" w:val=\"continuous\"/><pgSz/></sectPr>");
@@ -82,10 +82,9 @@ TEST(section_continuous, declares_a_prefix_where_the_namespace_is_the_default) {
 std::vector<std::string> part_bodies(const std::string& body) {
     temp_dir dir;
     test::write_docx(dir / "in.docx", body, {{"Normal", "Normal"}, {"Heading1", "heading 1"}});
-    app_state state;
-    test::prepare_run(state, dir / "in.docx", dir.path());
+    const std::atomic<bool> is_running{true};
     test::recording_receiver r;
-    run_process("Heading 1", state, r);
+    run_process(test::run_request(dir / "in.docx", "Heading 1", dir.path(), is_running, r));
     if (r.failure) ADD_FAILURE() << *r.failure;
     std::vector<std::string> bodies;
     for (const auto& name : test::file_names(dir.path())) {
@@ -177,11 +176,11 @@ TEST(part_writer, each_part_is_named_by_its_own_first_non_empty_paragraph) {
     std::vector<std::string> titles;
     for (const body_element& el : source.elements) titles.push_back(el.title_text);
     EXPECT_EQ(titles, (std::vector<std::string>{"Intro", "", "", "", "First", "", "Second"}));
-    app_state state;
-    test::prepare_run(state, dir / "in.docx", dir.path());
+    const std::atomic<bool> is_running{true};
     std::vector<std::string> names;
     test::recording_receiver r;
-    plan_process("Heading 1", state, r, [&](const std::string& name) { names.push_back(name); });
+    plan_process(test::run_request(dir / "in.docx", "Heading 1", dir.path(), is_running, r),
+                 [&](const std::string& name) { names.push_back(name); });
     EXPECT_EQ(names,
               (std::vector<std::string>{"01_Intro.docx", "02_First.docx", "03_Second.docx"}));
 }

@@ -35,17 +35,11 @@ std::string report_body() {
 
 // Runs a split of `source` into `out` at `style`, returning what the receiver saw.
 recording_receiver split(const std::filesystem::path& source, const std::filesystem::path& out,
-                         const std::string& style, app_state& state) {
-    test::prepare_run(state, source, out);
-    recording_receiver receiver;
-    run_process(style, state, receiver);
-    return receiver;
-}
-
-recording_receiver split(const std::filesystem::path& source, const std::filesystem::path& out,
                          const std::string& style) {
-    app_state state;
-    return split(source, out, style, state);
+    const std::atomic<bool> is_running{true};
+    recording_receiver receiver;
+    run_process(test::run_request(source, style, out, is_running, receiver));
+    return receiver;
 }
 
 TEST(split_run, worked_example_gives_three_parts_with_their_bodies) {
@@ -222,12 +216,11 @@ TEST(split_run, stop_keeps_written_parts_and_drops_the_gathered_batch) {
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     std::filesystem::create_directory(dir / "out");
-    app_state state;
-    test::prepare_run(state, dir / "report.docx", dir / "out");
+    std::atomic<bool> is_running{true};
     acting_receiver r;
     r.at = 4;  // after the table, before Results
-    r.action = [&] { state.is_running = false; };
-    run_process("Heading 1", state, r);
+    r.action = [&] { is_running = false; };
+    run_process(test::run_request(dir / "report.docx", "Heading 1", dir / "out", is_running, r));
 
     EXPECT_FALSE(r.failure);
     EXPECT_EQ(r.finished_count, 1);
@@ -238,12 +231,11 @@ TEST(split_run, stop_keeps_written_parts_and_drops_the_gathered_batch) {
 TEST(split_run, stop_after_the_last_element_drops_the_last_batch) {
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
-    app_state state;
-    test::prepare_run(state, dir / "report.docx", dir.path());
+    std::atomic<bool> is_running{true};
     acting_receiver r;
     r.at = 7;
-    r.action = [&] { state.is_running = false; };
-    run_process("Heading 1", state, r);
+    r.action = [&] { is_running = false; };
+    run_process(test::run_request(dir / "report.docx", "Heading 1", dir.path(), is_running, r));
     EXPECT_EQ(r.finished_count, 2);
     EXPECT_FALSE(std::filesystem::exists(dir / "03_Results.docx"));
 }
@@ -291,37 +283,42 @@ TEST(split_run, an_existing_file_of_a_parts_name_is_replaced) {
               para("Introduction", "Heading1") + table_xml + final_section_out);
 }
 
-TEST(split_run, keeps_to_the_source_it_opened_when_another_is_chosen) {
+// The source is opened once: a document saved over its path during the run (as word processors
+// save, by renaming a new file into place) changes none of the parts.
+TEST(split_run, keeps_to_the_source_it_opened_when_its_path_is_replaced) {
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     test::write_docx(dir / "other.docx", para("Other"), {{"Other", "Other"}});
+    const std::string styles_before = read_entry(dir / "report.docx", "word/styles.xml");
     std::filesystem::create_directory(dir / "out");
-    app_state state;
-    test::prepare_run(state, dir / "report.docx", dir / "out");
+    std::atomic<bool> is_running{true};
     acting_receiver r;
     r.at = 1;
-    r.action = [&] { state.set_input_file((dir / "other.docx").string()); };
-    run_process("Heading 1", state, r);
+    r.action = [&] { std::filesystem::rename(dir / "other.docx", dir / "report.docx"); };
+    run_process(test::run_request(dir / "report.docx", "Heading 1", dir / "out", is_running, r));
 
-    ASSERT_FALSE(r.failure);
+    ASSERT_FALSE(r.failure) << *r.failure;
     EXPECT_EQ(r.finished_count, 3);
     for (const auto& name : file_names(dir / "out")) {
-        EXPECT_EQ(read_entry(dir / "out" / name, "word/styles.xml"),
-                  read_entry(dir / "report.docx", "word/styles.xml"));
+        EXPECT_EQ(read_entry(dir / "out" / name, "word/styles.xml"), styles_before);
     }
 }
 
-TEST(split_run, reads_the_output_folder_again_for_each_part) {
+TEST(split_run, asks_for_the_output_folder_again_for_each_part) {
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     std::filesystem::create_directory(dir / "a");
     std::filesystem::create_directory(dir / "b");
-    app_state state;
-    test::prepare_run(state, dir / "report.docx", dir / "a");
+    std::filesystem::path folder = dir / "a";
+    std::atomic<bool> is_running{true};
     acting_receiver r;
     r.at = 3;  // after part 1 was written
-    r.action = [&] { state.set_output_dir((dir / "b").string()); };
-    run_process("Heading 1", state, r);
+    r.action = [&] { folder = dir / "b"; };
+    run_process({.source = dir / "report.docx",
+                 .style_name = "Heading 1",
+                 .output_folder = [&folder] { return folder; },
+                 .is_running = is_running,
+                 .receiver = r});
     EXPECT_EQ(file_names(dir / "a"), (std::vector<std::string>{"01_Annual_Report.docx"}));
     EXPECT_EQ(file_names(dir / "b"),
               (std::vector<std::string>{"02_Introduction.docx", "03_Results.docx"}));
@@ -349,27 +346,14 @@ TEST(split_run, never_writes_over_the_source_under_any_path) {
     EXPECT_EQ(test::file_bytes(dir / "01_Annual_Report.docx"), before);
 }
 
-TEST(split_run, resolves_the_name_through_the_styles_display_names) {
-    const std::vector<document::style> styles = {
-        {"Normal", "Normal", "paragraph", true},
-        {"berschrift1", "Heading 1", "paragraph", false},
-        {"Second", "Heading 1", "paragraph", false},
-        {"NoName", std::nullopt, "paragraph", false},
-    };
-    EXPECT_EQ(resolve_target_id(styles, "Heading 1"), "berschrift1");
-    EXPECT_EQ(resolve_target_id(styles, "Heading 2"), "Heading2");
-    EXPECT_EQ(resolve_target_id(styles, "a\tb c"), "a\tbc");
-    EXPECT_EQ(resolve_target_id(styles, ""), "");
-}
-
 TEST(plan_process, names_the_parts_without_writing) {
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
-    app_state state;
-    test::prepare_run(state, dir / "report.docx", dir / "out");
+    const std::atomic<bool> is_running{true};
     recording_receiver r;
     std::vector<std::string> names;
-    plan_process("Heading 1", state, r, [&](const std::string& n) { names.push_back(n); });
+    plan_process(test::run_request(dir / "report.docx", "Heading 1", dir / "out", is_running, r),
+                 [&](const std::string& n) { names.push_back(n); });
     EXPECT_EQ(names, (std::vector<std::string>{"01_Annual_Report.docx", "02_Introduction.docx",
                                                "03_Results.docx"}));
     EXPECT_EQ(r.finished_count, 3);

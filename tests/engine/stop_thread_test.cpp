@@ -89,13 +89,15 @@ TEST(stop_thread, flag_cleared_on_another_thread_stops_the_run_before_the_next_e
     temp_dir dir;
     write_chapters(dir / "source.docx", 20);
     std::filesystem::create_directory(dir / "out");
-    app_state state;
-    test::prepare_run(state, dir / "source.docx", dir / "out");
+    std::atomic<bool> is_running{true};
     pausing_receiver receiver(5);
 
-    std::thread worker([&] { run_process("Heading 1", state, receiver); });
+    std::thread worker([&] {
+        run_process(
+            test::run_request(dir / "source.docx", "Heading 1", dir / "out", is_running, receiver));
+    });
     receiver.wait_until_paused();
-    state.is_running.store(false);
+    is_running.store(false);
     receiver.resume();
     worker.join();
 
@@ -106,21 +108,34 @@ TEST(stop_thread, flag_cleared_on_another_thread_stops_the_run_before_the_next_e
 }
 
 // The same without any hand-over: the flag is cleared whenever the other thread gets to it,
-// while that thread also reads and sets the shared paths. The run either ends early or not, and
-// says so once.
+// while that thread also chooses the output folder again, as the window may during a run. The
+// run either ends early or not, and says so once.
 TEST(stop_thread, flag_cleared_at_any_moment) {
     temp_dir dir;
     write_chapters(dir / "source.docx", 50);
     std::filesystem::create_directory(dir / "out");
-    app_state state;
-    test::prepare_run(state, dir / "source.docx", dir / "out");
+    std::atomic<bool> is_running{true};
+    std::mutex folder_mutex;
+    std::filesystem::path folder = dir / "out";
     test::recording_receiver receiver;
 
-    std::thread worker([&] { run_process("Heading 1", state, receiver); });
+    std::thread worker([&] {
+        run_process({.source = dir / "source.docx",
+                     .style_name = "Heading 1",
+                     .output_folder =
+                         [&] {
+                             const std::lock_guard lock(folder_mutex);
+                             return folder;
+                         },
+                     .is_running = is_running,
+                     .receiver = receiver});
+    });
     std::thread window([&] {
-        const std::string out = state.output_dir();
-        state.set_output_dir(out);
-        state.is_running.store(false);
+        {
+            const std::lock_guard lock(folder_mutex);
+            folder = dir / "out";
+        }
+        is_running.store(false);
     });
     window.join();
     worker.join();

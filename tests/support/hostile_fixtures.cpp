@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "document/style_list.h"
-#include "engine/app_state.h"
 #include "engine/split_run.h"
 #include "support/test_package.h"
 
@@ -592,10 +591,9 @@ split_outcome split_bytes(const std::filesystem::path& folder, const std::string
     } catch (const std::exception& e) {
         o.styles_error = e.what();
     }
-    engine::app_state state;
-    prepare_run(state, source, out);
+    const std::atomic<bool> is_running{true};
     recording_receiver receiver;
-    engine::run_process("Heading1", state, receiver);
+    engine::run_process(run_request(source, "Heading1", out, is_running, receiver));
     o.run_error = receiver.failure;
     o.parts = receiver.finished_count;
     o.written = file_names(out);

@@ -182,11 +182,15 @@ std::string body_inner_xml(const std::string& main_part) {
     return main_part.substr(start + 1, end - start - 1);
 }
 
-void prepare_run(engine::app_state& state, const std::filesystem::path& source,
-                 const std::filesystem::path& out) {
-    state.set_input_file(source.string());
-    state.set_output_dir(out.string());
-    state.is_running = true;
+engine::run_request run_request(const std::filesystem::path& source, const std::string& style,
+                                const std::filesystem::path& out,
+                                const std::atomic<bool>& is_running,
+                                engine::run_receiver& receiver) {
+    return {.source = source,
+            .style_name = style,
+            .output_folder = [out] { return out; },
+            .is_running = is_running,
+            .receiver = receiver};
 }
 
 std::vector<std::string> file_names(const std::filesystem::path& folder) {

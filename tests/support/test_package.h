@@ -1,13 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/app_state.h"
 #include "engine/run_receiver.h"
+#include "engine/run_request.h"
 
 namespace quirelane::test {
 
@@ -62,9 +63,12 @@ std::string para(const std::string& text, const std::string& style_id = "");
 // The inner XML of the first w:body of a serialised main part.
 std::string body_inner_xml(const std::string& main_part);
 
-// Sets the state up as the window does when a run starts: the two paths, and the flag set.
-void prepare_run(engine::app_state& state, const std::filesystem::path& source,
-                 const std::filesystem::path& out);
+// A request to split `source` at the style named `style` into the folder `out`, with the
+// caller's running flag and receiver.
+engine::run_request run_request(const std::filesystem::path& source, const std::string& style,
+                                const std::filesystem::path& out,
+                                const std::atomic<bool>& is_running,
+                                engine::run_receiver& receiver);
 
 // Records a run's notices.
 struct recording_receiver : engine::run_receiver {

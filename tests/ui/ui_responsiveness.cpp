@@ -126,7 +126,7 @@ figures measure(mode how, const std::filesystem::path& source, const std::filesy
     last_tick = start;
     tick.start();
     std::unique_ptr<unmerged_receiver> unmerged;
-    engine::app_state state;
+    std::atomic<bool> is_running{true};
     // A plain event loop, as the program runs, until the run's box appears.
     QEventLoop loop;
     dialogs->on_box = [&loop] { loop.quit(); };
@@ -135,12 +135,13 @@ figures measure(mode how, const std::filesystem::path& source, const std::filesy
     } else if (how == mode::merged) {
         app.start_task();
     } else {
-        state.set_input_file(source.string());
-        state.set_output_dir(out.string());
-        state.is_running = true;
         unmerged = std::make_unique<unmerged_receiver>(app);
-        std::thread([&state, r = unmerged.get()] {
-            engine::run_process("Heading 1", state, *r);
+        std::thread([&is_running, &source, &out, r = unmerged.get()] {
+            engine::run_process({.source = source,
+                                 .style_name = "Heading 1",
+                                 .output_folder = [&out] { return out; },
+                                 .is_running = is_running,
+                                 .receiver = *r});
         }).detach();
     }
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-namespace quirelane::engine {
+namespace quirelane::ui {
 
 // What the window and a run share: the two chosen paths under one lock, and the running flag.
 // The window sets and clears the flag; a run only reads it.
@@ -35,4 +35,4 @@ class app_state {
     std::string output_dir_;
 };
 
-}  // namespace quirelane::engine
+}  // namespace quirelane::ui

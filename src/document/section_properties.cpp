@@ -1,15 +1,12 @@
-#include "engine/section_breaks.h"
+#include "document/section_properties.h"
 
 #include <string>
 
 #include "document/error.h"
 #include "document/xml_names.h"
+#include "document/xml_walk.h"
 
-namespace quirelane::engine {
-
-using document::as_view;
-using document::as_xml;
-using document::is_element;
+namespace quirelane::document {
 
 void make_section_continuous(xmlNode* section_properties) {
     xmlNs* ns = section_properties->ns;
@@ -48,4 +45,10 @@ void make_section_continuous(xmlNode* section_properties) {
     xmlSetNsProp(type, attribute_ns, as_xml("val"), as_xml("continuous"));
 }
 
-}  // namespace quirelane::engine
+void make_sections_continuous(xmlNode* element, std::string_view main_namespace) {
+    for (xmlNode* section : descendants_or_self(element, main_namespace, "sectPr")) {
+        make_section_continuous(section);
+    }
+}
+
+}  // namespace quirelane::document

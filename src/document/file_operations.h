@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace quirelane::document {
+
+// The file-system calls that writing a part makes, behind one seam: a part's folder is opened,
+// its temporary file created, written, and renamed into place or removed, all through here.
+// Each call returns what the system call it stands for returns (-1 with errno set on failure).
+// The defaults are the real file system; a test derives from this class and fails the call it
+// chooses. Calls may come from any thread that writes parts.
+class file_operations {
+  public:
+    virtual ~file_operations() = default;
+
+    // open(path, O_DIRECTORY ...): the folder that names are resolved in.
+    virtual int open_folder(const char* path);
+    // openat(folder, name, O_CREAT | O_EXCL | O_WRONLY ..., mode): a new file.
+    virtual int create_at(int folder, const char* name, mode_t mode);
+    // pwrite(fd, data, length, offset).
+    virtual ssize_t write_at(int fd, const void* data, std::size_t length, off_t offset);
+    // renameat(folder, from, folder, to).
+    virtual int rename_at(int folder, const char* from, const char* to);
+    // unlinkat(folder, name, 0).
+    virtual int remove_at(int folder, const char* name);
+};
+
+// The real file system; lives as long as the program.
+file_operations& system_file_operations();
+
+}  // namespace quirelane::document

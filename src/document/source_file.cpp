@@ -1,0 +1,49 @@
+#include "document/source_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "document/error.h"
+
+namespace quirelane::document {
+
+source_file source_file::open(const std::filesystem::path& path) {
+    source_file file;
+    file.path_ = path;
+    const auto cannot_open = [&path](const std::string& why) {
+        throw error("cannot open '" + path.string() + "': " + why);
+    };
+    // O_NONBLOCK so that a named pipe does not block the open; a pipe is refused below anyway.
+    file.fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.fd_) cannot_open(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(file.fd_.get(), &st) != 0) cannot_open(std::strerror(errno));
+    // A folder reads as empty, and a pipe or a device would block or never end.
+    if (!S_ISREG(st.st_mode)) cannot_open("not a regular file");
+    const int flags = ::fcntl(file.fd_.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
+    file.identity_ = {st.st_dev, st.st_ino};
+    file.size_ = static_cast<std::uint64_t>(st.st_size);
+    file.modified_ = st.st_mtime;
+    return file;
+}
+
+long source_file::read_at(char* out, std::size_t length, std::uint64_t offset) const {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pread(fd_.get(), out + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+}  // namespace quirelane::document

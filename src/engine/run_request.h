@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "document/file_operations.h"
+#include "engine/run_receiver.h"
+
+namespace quirelane::engine {
+
+// Everything one split run needs, and nothing of whoever asks for it. The referenced flag and
+// receiver must outlive the run.
+struct run_request {
+    // The source document; opened once, when the run starts.
+    std::filesystem::path source;
+    // The display name of the style to cut at; empty cuts nowhere but at a style of empty id.
+    std::string style_name;
+    // The folder a part goes to, asked for each part as it is written, so that a folder chosen
+    // during a run receives the parts written after the choice.
+    std::function<std::filesystem::path()> output_folder;
+    // Cleared from outside to stop the run before its next element; the run only reads it.
+    const std::atomic<bool>& is_running;
+    // Told of the run's progress and its end, on the run's own thread.
+    run_receiver& receiver;
+    // The file operations that writing a part makes.
+    document::file_operations& files = document::system_file_operations();
+};
+
+}  // namespace quirelane::engine
