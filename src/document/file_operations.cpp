@@ -23,9 +23,7 @@ int file_operations::rename_at(int folder, const char* from, const char* to) {
     return ::renameat(folder, from, folder, to);
 }
 
-int file_operations::remove_at(int folder, const char* name) {
-    return ::unlinkat(folder, name, 0);
-}
+int file_operations::remove_at(int folder, const char* name) { return ::unlinkat(folder, name, 0); }
 
 file_operations& system_file_operations() {
     static file_operations real;

@@ -11,10 +11,10 @@ namespace quirelane::document::zip_records {
 namespace end_of_directory {
 inline constexpr std::uint32_t signature = 0x06054b50;
 inline constexpr std::uint64_t size = 22;
-inline constexpr int entry_count = 10;        // 2 bytes: entries in the whole directory
-inline constexpr int directory_size = 12;     // 4 bytes
-inline constexpr int directory_offset = 16;   // 4 bytes
-inline constexpr int comment_length = 20;     // 2 bytes
+inline constexpr int entry_count = 10;       // 2 bytes: entries in the whole directory
+inline constexpr int directory_size = 12;    // 4 bytes
+inline constexpr int directory_offset = 16;  // 4 bytes
+inline constexpr int comment_length = 20;    // 2 bytes
 // How far before the end a record followed by a comment (or trailing bytes) may start.
 inline constexpr std::uint64_t search_window = 64 * 1024 + size;
 }  // namespace end_of_directory

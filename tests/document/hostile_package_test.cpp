@@ -10,17 +10,12 @@
 #include "document/error.h"
 #include "document/style_list.h"
 #include "document/wordml_document.h"
+#include "support/case_names.h"
 #include "support/hostile_fixtures.h"
 #include "support/test_package.h"
 
 namespace quirelane::test {
 namespace {
-
-std::string test_name(const hostile_fixture& f) {
-    std::string name;
-    for (char c : f.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
 
 class refused_package : public ::testing::TestWithParam<hostile_fixture> {};
 
@@ -43,7 +38,7 @@ TEST_P(refused_package, fails_with_its_reason_and_writes_nothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(hostile, refused_package, ::testing::ValuesIn(refused_packages()),
-                         [](const auto& info) { return test_name(info.param); });
+                         [](const auto& info) { return test::identifier(info.param.name); });
 
 class accepted_package : public ::testing::TestWithParam<hostile_fixture> {};
 
@@ -77,7 +72,7 @@ TEST_P(accepted_package, splits_and_keeps_every_entry_name) {
 }
 
 INSTANTIATE_TEST_SUITE_P(unusual, accepted_package, ::testing::ValuesIn(accepted_packages()),
-                         [](const auto& info) { return test_name(info.param); });
+                         [](const auto& info) { return test::identifier(info.param.name); });
 
 // Listing styles parses the main part while it is still being inflated, and stops at the end of
 // the body. The entry's own checks still decide: a damaged main part is reported as damaged,

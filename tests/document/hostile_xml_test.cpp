@@ -6,6 +6,7 @@
 
 #include "document/error.h"
 #include "document/xml_parser.h"
+#include "support/case_names.h"
 #include "support/hostile_fixtures.h"
 #include "support/test_package.h"
 
@@ -36,13 +37,7 @@ TEST_P(refused_xml_part, fails_with_the_parser_message_and_line) {
 }
 
 INSTANTIATE_TEST_SUITE_P(hostile, refused_xml_part, ::testing::ValuesIn(refused_xml()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : info.param.name) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+                         [](const auto& info) { return test::identifier(info.param.name); });
 
 // Whatever else in the process loads an external entity gets nothing once a part was parsed.
 TEST(xml_parser_guard, external_entity_loader_denies_everything) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
+
 namespace quirelane::document {
 namespace {
 
@@ -10,6 +12,11 @@ struct target_case {
     const char* target;
     const char* resolved;
 };
+
+// What ctest shows of a case.
+void PrintTo(const target_case& c, std::ostream* out) {
+    *out << '"' << c.target << "\" from \"" << c.source << "\" gives \"" << c.resolved << '"';
+}
 
 class resolve_part_target_test : public ::testing::TestWithParam<target_case> {};
 
@@ -27,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "customXml/item1.xml"},
                       target_case{"word/sub/part.xml", "../media/a.png", "word/media/a.png"},
                       target_case{"word/document.xml", "../../outside.xml", ""},
-                      target_case{"", "../x.xml", ""}));
+                      target_case{"", "../x.xml", ""}),
+    [](const auto& info) {
+        return test::case_name(info.index,
+                               std::string(info.param.source) + " " + info.param.target);
+    });
 
 TEST(relationships_part_of, names_the_rels_part_beside_the_part) {
     EXPECT_EQ(relationships_part_of(""), "_rels/.rels");

@@ -14,6 +14,7 @@
 #include "document/xml_names.h"
 #include "document/xml_parser.h"
 #include "engine/split_run.h"
+#include "support/case_names.h"
 #include "support/test_package.h"
 #include "support/xpath_query.h"
 
@@ -179,11 +180,7 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
 
 INSTANTIATE_TEST_SUITE_P(documents, corpus_test, ::testing::ValuesIn(corpus_documents()),
                          [](const auto& info) {
-                             std::string name = info.param.path.stem().string();
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
+                             return test::identifier(info.param.path.stem().string());
                          });
 
 TEST(corpus, says_which_corpus_it_tests) {

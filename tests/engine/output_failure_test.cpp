@@ -4,16 +4,14 @@
 // temporary file is left, a file already there keeps its content and the source keeps its bytes.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <random>
 
 #include "engine/split_run.h"
+#include "support/failing_file_operations.h"
 #include "support/test_package.h"
 
 namespace quirelane::engine {
@@ -67,36 +65,6 @@ std::vector<std::string> planned_names(const std::filesystem::path& source) {
     return names;
 }
 
-// Runs the split in a child process after `prepare` ran there (to lower a limit or drop
-// privileges), and hands back what the run reported.
-run_result run_in_child(const std::filesystem::path& source, const std::filesystem::path& out,
-                        const std::function<void()>& prepare) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        prepare();
-        const run_result r = run(source, out);
-        const std::string message =
-            r.failure ? "F" + *r.failure : "P" + std::to_string(r.parts.value_or(-1));
-        (void)!::write(fds[1], message.data(), message.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string message;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        message.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    if (message.empty()) return {};
-    if (message[0] == 'F') return {message.substr(1), std::nullopt};
-    return {std::nullopt, std::stoi(message.substr(1))};
-}
-
 // Whether the file is a whole package: it opens, and every entry inflates with a good CRC.
 bool is_whole_package(const std::filesystem::path& path) {
     try {
@@ -142,28 +110,6 @@ TEST(output_failure, folder_that_cannot_take_parts) {
     }
 }
 
-TEST(output_failure, folder_without_write_permission) {
-    temp_dir dir;
-    write_source(dir / "source.docx");
-    const std::string source_bytes = file_bytes(dir / "source.docx");
-    std::filesystem::create_directory(dir / "out");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
-    std::filesystem::permissions(dir / "source.docx", std::filesystem::perms(0644));
-    std::filesystem::permissions(dir / "out", std::filesystem::perms(0555));
-
-    // Root writes anywhere: the child gives up root first.
-    const run_result r = run_in_child(dir / "source.docx", dir / "out", [] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    });
-
-    ASSERT_TRUE(r.failure.has_value());
-    EXPECT_NE(r.failure->find("cannot write '" + (dir / "out").string() + "/"), std::string::npos)
-        << *r.failure;
-    EXPECT_NE(r.failure->find("Permission denied"), std::string::npos) << *r.failure;
-    EXPECT_TRUE(file_names(dir / "out").empty());
-    EXPECT_EQ(file_bytes(dir / "source.docx"), source_bytes);
-}
-
 TEST(output_failure, folder_in_the_way_of_a_part_keeps_its_content) {
     temp_dir dir;
     write_source(dir / "source.docx");
@@ -183,35 +129,52 @@ TEST(output_failure, folder_in_the_way_of_a_part_keeps_its_content) {
     EXPECT_EQ(file_bytes(dir / "out" / names[1] / "inside.txt"), "keep me");
 }
 
-// The disk fills while the second part is written (a file size limit stands in for a small
-// disk): the first part is whole, the file that was under the second part's name keeps its
-// content, nothing else is left in the folder.
-TEST(output_failure, disk_full_during_a_part) {
-    temp_dir dir;
-    write_source(dir / "source.docx", incompressible_text(600'000));
-    const std::string source_bytes = file_bytes(dir / "source.docx");
-    const auto names = planned_names(dir / "source.docx");
-    ASSERT_EQ(names.size(), 3u);
-    std::filesystem::create_directory(dir / "out");
-    std::ofstream(dir / "out" / names[1]) << "an older file";
-    // The second part holds nearly all of the source's bytes, the others a few KiB.
-    const rlim_t limit = static_cast<rlim_t>(source_bytes.size() / 2);
+// A file operation fails while the second part is written (a full disk, a folder the user may
+// not write in, a rename refused): the run fails with the system's reason and that part's name,
+// the first part is whole, the file that was under the second part's name keeps its content,
+// nothing else is left in the folder and the source keeps its bytes.
+TEST(output_failure, a_failing_file_operation_ends_the_run_at_that_part) {
+    using call = test::failing_file_operations::call;
+    struct operation_case {
+        const char* name;
+        call which;
+        int error;
+        const char* reason;
+    };
+    const std::vector<operation_case> cases = {
+        {"disk full while writing", call::write, ENOSPC, "No space left on device"},
+        {"file size limit while writing", call::write, EFBIG, "File too large"},
+        {"no permission to create", call::create, EACCES, "Permission denied"},
+        {"no permission to open the folder", call::open_folder, EACCES,
+         "output folder: Permission denied"},
+        {"rename refused", call::rename, EIO, "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        write_source(dir / "source.docx", incompressible_text(600'000));
+        const std::string source_bytes = file_bytes(dir / "source.docx");
+        const auto names = planned_names(dir / "source.docx");
+        ASSERT_EQ(names.size(), 3u);
+        std::filesystem::create_directory(dir / "out");
+        std::ofstream(dir / "out" / names[1]) << "an older file";
 
-    const run_result r = run_in_child(dir / "source.docx", dir / "out", [limit] {
-        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-        const rlimit rl{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(3);
-    });
+        test::failing_file_operations files(c.which, 2, c.error);
+        const std::atomic<bool> is_running{true};
+        recording_receiver receiver;
+        run_process(test::run_request(dir / "source.docx", "Heading 1", dir / "out", is_running,
+                                      receiver, files));
 
-    ASSERT_TRUE(r.failure.has_value());
-    EXPECT_TRUE(
-        r.failure->starts_with("cannot write '" + (dir / "out" / names[1]).string() + "': "))
-        << *r.failure;
-    EXPECT_NE(r.failure->find("File too large"), std::string::npos) << *r.failure;
-    EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{names[0], names[1]}));
-    EXPECT_TRUE(is_whole_package(dir / "out" / names[0]));
-    EXPECT_EQ(file_bytes(dir / "out" / names[1]), "an older file");
-    EXPECT_EQ(file_bytes(dir / "source.docx"), source_bytes);
+        EXPECT_TRUE(files.failed());
+        ASSERT_TRUE(receiver.failure.has_value());
+        EXPECT_EQ(*receiver.failure,
+                  "cannot write '" + (dir / "out" / names[1]).string() + "': " + c.reason);
+        EXPECT_FALSE(receiver.finished_count);
+        EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{names[0], names[1]}));
+        EXPECT_TRUE(is_whole_package(dir / "out" / names[0]));
+        EXPECT_EQ(file_bytes(dir / "out" / names[1]), "an older file");
+        EXPECT_EQ(file_bytes(dir / "source.docx"), source_bytes);
+    }
 }
 
 // Whatever path under a part's name leads to the source, the source is not written.

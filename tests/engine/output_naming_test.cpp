@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
+
 namespace quirelane::engine {
 namespace {
 
@@ -9,6 +11,11 @@ struct title_case {
     const char* title;
     const char* cleaned;
 };
+
+// What ctest shows of a case.
+void PrintTo(const title_case& c, std::ostream* out) {
+    *out << '"' << c.title << "\" gives \"" << c.cleaned << '"';
+}
 
 class clean_title_test : public ::testing::TestWithParam<title_case> {};
 
@@ -46,13 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
         title_case{"../etc/passwd v1.2 a\\b", "etc_passwd_v1_2_a_b"},
         title_case{"\u00a0Results\u00a0", "Results"},
         title_case{"Tab\tseparated\u2003words", "Tab_separated_words"},
-        title_case{"emoji 😀 here", "emoji_here"}));
+        title_case{"emoji 😀 here", "emoji_here"}),
+    [](const auto& info) { return test::case_name(info.index, info.param.title); });
 
 struct file_name_case {
     int counter;
     const char* safe_name;
     const char* file_name;
 };
+
+void PrintTo(const file_name_case& c, std::ostream* out) { *out << c.file_name; }
 
 class part_file_name_test : public ::testing::TestWithParam<file_name_case> {};
 
@@ -65,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(file_name_case{1, "Chapter_1_Introduction", "01_Chapter_1_Introduction.docx"},
                       file_name_case{7, "x", "07_x.docx"}, file_name_case{12, "x", "12_x.docx"},
                       file_name_case{100, "x", "100_x.docx"},
-                      file_name_case{123, "x", "123_x.docx"}));
+                      file_name_case{123, "x", "123_x.docx"}),
+    [](const auto& info) { return test::identifier(info.param.file_name); });
 
 TEST(part_safe_name, falls_back_to_the_unpadded_section_number) {
     EXPECT_EQ(part_file_name(4, part_safe_name("***", 4)), "04_Section_4.docx");

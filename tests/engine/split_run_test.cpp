@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "support/case_names.h"
 #include "support/test_package.h"
 
 namespace quirelane::engine {
@@ -101,6 +102,9 @@ struct cut_case {
     std::vector<std::string> files;
 };
 
+// What ctest shows of a case.
+void PrintTo(const cut_case& c, std::ostream* out) { *out << c.what; }
+
 class cut_rule_test : public ::testing::TestWithParam<cut_case> {};
 
 TEST_P(cut_rule_test, writes_the_expected_parts) {
@@ -174,13 +178,17 @@ INSTANTIATE_TEST_SUITE_P(
                  para("a") + para("", "Heading1") + table_xml + para("  Results "),
                  "Heading 1",
                  {"01_a.docx", "02_Results.docx"}}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) { return test::case_name(info.index, info.param.what); });
 
 struct progress_case {
     std::size_t i;
     std::size_t total;
     int value;
 };
+
+void PrintTo(const progress_case& c, std::ostream* out) {
+    *out << "element " << c.i << " of " << c.total << " gives " << c.value;
+}
 
 class progress_value_test : public ::testing::TestWithParam<progress_case> {};
 
@@ -191,7 +199,11 @@ TEST_P(progress_value_test, divides_then_multiplies_then_truncates) {
 INSTANTIATE_TEST_SUITE_P(cases, progress_value_test,
                          ::testing::Values(progress_case{29, 100, 28}, progress_case{57, 100, 56},
                                            progress_case{29, 50, 57}, progress_case{0, 1, 0},
-                                           progress_case{2, 3, 66}, progress_case{99, 100, 99}));
+                                           progress_case{2, 3, 66}, progress_case{99, 100, 99}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.i) + "_of_" +
+                                    std::to_string(info.param.total);
+                         });
 
 TEST(split_run, gives_one_progress_notice_per_element) {
     temp_dir dir;

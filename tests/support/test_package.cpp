@@ -184,13 +184,14 @@ std::string body_inner_xml(const std::string& main_part) {
 
 engine::run_request run_request(const std::filesystem::path& source, const std::string& style,
                                 const std::filesystem::path& out,
-                                const std::atomic<bool>& is_running,
-                                engine::run_receiver& receiver) {
+                                const std::atomic<bool>& is_running, engine::run_receiver& receiver,
+                                document::file_operations& files) {
     return {.source = source,
             .style_name = style,
             .output_folder = [out] { return out; },
             .is_running = is_running,
-            .receiver = receiver};
+            .receiver = receiver,
+            .files = files};
 }
 
 std::vector<std::string> file_names(const std::filesystem::path& folder) {

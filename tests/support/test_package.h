@@ -64,11 +64,11 @@ std::string para(const std::string& text, const std::string& style_id = "");
 std::string body_inner_xml(const std::string& main_part);
 
 // A request to split `source` at the style named `style` into the folder `out`, with the
-// caller's running flag and receiver.
-engine::run_request run_request(const std::filesystem::path& source, const std::string& style,
-                                const std::filesystem::path& out,
-                                const std::atomic<bool>& is_running,
-                                engine::run_receiver& receiver);
+// caller's running flag and receiver, writing through `files`.
+engine::run_request run_request(
+    const std::filesystem::path& source, const std::string& style, const std::filesystem::path& out,
+    const std::atomic<bool>& is_running, engine::run_receiver& receiver,
+    document::file_operations& files = document::system_file_operations());
 
 // Records a run's notices.
 struct recording_receiver : engine::run_receiver {

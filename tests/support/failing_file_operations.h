@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cerrno>
+
+#include "document/file_operations.h"
+
+namespace quirelane::test {
+
+// The real file system, but for one call: the first call of a kind made while writing part
+// `part` (counted from 1, by the folder opens that begin each part) fails with `error`.
+class failing_file_operations : public document::file_operations {
+  public:
+    enum class call { open_folder, create, write, rename };
+
+    failing_file_operations(call which, int part, int error)
+        : which_(which), part_(part), error_(error) {}
+
+    int open_folder(const char* path) override {
+        ++parts_begun_;
+        if (fails(call::open_folder)) return -1;
+        return file_operations::open_folder(path);
+    }
+    int create_at(int folder, const char* name, mode_t mode) override {
+        if (fails(call::create)) return -1;
+        return file_operations::create_at(folder, name, mode);
+    }
+    ssize_t write_at(int fd, const void* data, std::size_t length, off_t offset) override {
+        if (fails(call::write)) return -1;
+        return file_operations::write_at(fd, data, length, offset);
+    }
+    int rename_at(int folder, const char* from, const char* to) override {
+        if (fails(call::rename)) return -1;
+        return file_operations::rename_at(folder, from, to);
+    }
+
+    // Whether the chosen call has failed.
+    bool failed() const { return failed_; }
+
+  private:
+    bool fails(call c) {
+        if (failed_ || c != which_ || parts_begun_ != part_) return false;
+        failed_ = true;
+        errno = error_;
+        return true;
+    }
+
+    call which_;
+    int part_;
+    int error_;
+    int parts_begun_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace quirelane::test
