@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "ui/dialogs.h"
 #include "ui/main_app.h"
@@ -19,6 +18,7 @@ namespace quirelane::ui {
 
 int app_main(int argc, char** argv) {
     int exit_code = 0;
+    std::shared_ptr<const worker_runs> runs;
     {
         QApplication app(argc, argv);
         QWidget root;
@@ -31,6 +31,7 @@ int app_main(int argc, char** argv) {
 #endif
 
         MainApp main_app(root, std::make_shared<qt_dialogs>(), pixels_per_point);
+        runs = main_app.runs();
         root.show();
         exit_code = QApplication::exec();
     }
@@ -38,11 +39,8 @@ int app_main(int argc, char** argv) {
     // part it is writing. Give that part a few seconds to be completed and renamed into place,
     // then leave without running the libraries' clean-up under the worker's feet. A part still
     // unfinished then stays under its hidden temporary name, never under a part's name.
-    if (MainApp::runs_in_progress() > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (MainApp::runs_in_progress() > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    if (runs->any_live()) {
+        runs->wait_until_done(std::chrono::seconds(5));
         std::_Exit(exit_code);
     }
     return exit_code;

@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,24 +15,17 @@
 #include <QStyleFactory>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <atomic>
-#include <cmath>
 #include <exception>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 #include "document/style_list.h"
 #include "engine/split_run.h"
+#include "ui/window_look.h"
 #include "ui/window_receiver.h"
 
 namespace quirelane::ui {
 namespace {
-
-std::atomic<int> live_runs{0};
-
-// The dynamic property that names a widget's style in the window's style sheet.
-constexpr const char* named_style = "named_style";
 
 // A path as the engine and the file system take it.
 std::string to_native(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -95,7 +87,8 @@ MainApp::MainApp(QWidget& root, std::shared_ptr<dialogs> dialogs,
     : root_(root),
       dialogs_(std::move(dialogs)),
       pixels_per_point_(pixels_per_point),
-      state_(std::make_shared<app_state>()) {
+      state_(std::make_shared<app_state>()),
+      runs_(std::make_shared<worker_runs>()) {
     root_.setWindowTitle(QStringLiteral("Quirelane"));
     root_.resize(460, 520);
     bg_color_ = QStringLiteral("#f5f5f7");
@@ -121,81 +114,9 @@ MainApp::~MainApp() {
     state_->is_running.store(false);
 }
 
-QString MainApp::font_family() {
-    static const QString family = [] {
-        const char* const candidates[] = {"SF Pro Display", "SF Pro Text",     "Helvetica Neue",
-                                          "Inter",          "Cantarell",       "Noto Sans",
-                                          "DejaVu Sans",    "Liberation Sans", "Arial"};
-        for (const char* candidate : candidates) {
-            if (QFontDatabase::hasFamily(QString::fromLatin1(candidate))) {
-                return QString::fromLatin1(candidate);
-            }
-        }
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
-    return family;
-}
-
-int MainApp::runs_in_progress() { return live_runs.load(); }
-
-// The named styles of the window, as one style sheet on the root. Every rule is scoped to the
-// main frame, so message boxes opened on the window keep the plain Fusion look. A variant of
-// TLabel ("Sub.TLabel", ...) is a more specific rule than TLabel and so takes the TLabel settings
-// it does not set itself.
 void MainApp::setup_styles() {
-    const QString family = font_family();
-    const auto font = [&](int points, bool bold) {
-        const QString size =
-            pixels_per_point_ ? QStringLiteral("%1px").arg(std::lround(points * *pixels_per_point_))
-                              : QStringLiteral("%1pt").arg(points);
-        return QStringLiteral("font-family: \"%1\"; font-size: %2; font-weight: %3;")
-            .arg(family, size, bold ? QStringLiteral("bold") : QStringLiteral("normal"));
-    };
-    // The "clam" theme's own colours for a button's border, focus and disabled state.
-    const QString theme_border = QStringLiteral("#9e9a91");
-    const QString theme_focus = QStringLiteral("#4a6984");
-    const QString theme_disabled_bg = QStringLiteral("#dcdad5");
-    const QString theme_disabled_fg = QStringLiteral("#999999");
-
-    QStringList rules;
-    // TFrame
-    rules << QStringLiteral(
-                 "QFrame#main_frame, #main_frame QFrame[named_style=\"TFrame\"] "
-                 "{ background-color: %1; border: none; }")
-                 .arg(bg_color_);
-    // TLabel
-    rules << QStringLiteral("#main_frame QLabel { background-color: %1; color: %2; %3 }")
-                 .arg(bg_color_, text_color_, font(11, false));
-    // Header.TLabel
-    rules << QStringLiteral("#main_frame QLabel[named_style=\"Header.TLabel\"] { %1 color: %2; }")
-                 .arg(font(16, true), text_color_);
-    // Sub.TLabel
-    rules << QStringLiteral("#main_frame QLabel[named_style=\"Sub.TLabel\"] { %1 color: %2; }")
-                 .arg(font(10, false), secondary_text_);
-    // Percent.TLabel
-    rules << QStringLiteral("#main_frame QLabel[named_style=\"Percent.TLabel\"] { %1 color: %2; }")
-                 .arg(font(10, true), accent_color_);
-    // TButton: the theme's disabled look, then enabled, then the pointer over an enabled button.
-    rules << QStringLiteral(
-                 "#main_frame QPushButton { %1 background-color: %2; color: %3; "
-                 "border: 1px solid %4; border-radius: 3px; padding: 5px; }")
-                 .arg(font(10, false), theme_disabled_bg, theme_disabled_fg, theme_border);
-    rules << QStringLiteral(
-                 "#main_frame QPushButton:enabled { background-color: #ffffff; color: %1; }")
-                 .arg(text_color_);
-    rules << QStringLiteral("#main_frame QPushButton:enabled:hover { background-color: #e8e8ed; }");
-    rules << QStringLiteral("#main_frame QPushButton:focus { border-color: %1; }").arg(theme_focus);
-    // Apple.Horizontal.TProgressbar: trough and border "#e1e1e1", an 8-pixel bar in the accent
-    // colour, its light and dark edges in the accent colour too.
-    rules << QStringLiteral(
-        "#main_frame QProgressBar[named_style=\"Apple.Horizontal.TProgressbar\"] "
-        "{ background-color: #e1e1e1; border: 1px solid #e1e1e1; "
-        "border-radius: 0px; min-height: 8px; max-height: 8px; }");
-    rules << QStringLiteral(
-                 "#main_frame QProgressBar[named_style=\"Apple.Horizontal.TProgressbar\"]"
-                 "::chunk { background-color: %1; border: 1px solid %1; }")
-                 .arg(accent_color_);
-    style_sheet_ = rules.join(QLatin1Char('\n'));
+    style_sheet_ = window_style_sheet({bg_color_, text_color_, secondary_text_, accent_color_},
+                                      pixels_per_point_);
     root_.setStyleSheet(style_sheet_);
 }
 
@@ -370,15 +291,13 @@ void MainApp::start_task() {
     if (receiver_) receiver_->detach();
     receiver_ = std::make_shared<window_receiver>(*this);
     // The worker holds its own share of the state and the receiver, never the window.
-    live_runs.fetch_add(1);
-    std::thread([target_style_name, state = state_, receiver = receiver_] {
+    runs_->start([target_style_name, state = state_, receiver = receiver_] {
         engine::run_process({.source = state->input_file(),
                              .style_name = target_style_name,
                              .output_folder = [&state] { return state->output_dir(); },
                              .is_running = state->is_running,
                              .receiver = *receiver});
-        live_runs.fetch_sub(1);
-    }).detach();
+    });
 }
 
 void MainApp::stop_task() {

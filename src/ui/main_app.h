@@ -9,6 +9,7 @@
 
 #include "ui/app_state.h"
 #include "ui/dialogs.h"
+#include "ui/worker_runs.h"
 
 class QComboBox;
 class QLabel;
@@ -56,12 +57,9 @@ class MainApp : public QObject {
     // The state shared with runs.
     const app_state& state() const { return *state_; }
 
-    // The font family the window's texts use: "SF Pro Display" when installed, else a close
-    // sans-serif.
-    static QString font_family();
-
-    // How many runs started by any window have not yet returned.
-    static int runs_in_progress();
+    // The runs this window started; a share of it outlives the window, so that the program
+    // can let a run still under way finish its part.
+    std::shared_ptr<const worker_runs> runs() const { return runs_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +82,7 @@ class MainApp : public QObject {
     // input_file, output_dir (under one lock) and is_running; shared with the worker of a run.
     std::shared_ptr<app_state> state_;
     std::shared_ptr<window_receiver> receiver_;
+    std::shared_ptr<worker_runs> runs_;
 
     QString style_sheet_;
 

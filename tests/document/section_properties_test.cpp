@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return test::case_name(info.index, info.param.what); });
 
 TEST(section_continuous, declares_a_prefix_where_the_namespace_is_the_default) {
-    auto doc = parse_xml(
-        std::string("<sectPr xmlns=\"") + test::w_ns + "\"><pgSz/></sectPr>", "case.xml");
+    auto doc =
+        parse_xml(std::string("<sectPr xmlns=\"") + test::w_ns + "\"><pgSz/></sectPr>", "case.xml");
     xmlNode* root = xmlDocGetRootElement(doc.get());
     make_section_continuous(root);
     EXPECT_EQ(serialise(root), std::string("<sectPr xmlns=\"") + test::w_ns +

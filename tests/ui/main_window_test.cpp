@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include "ui/window_look.h"
 #include "window_fixture.h"
 
 namespace quirelane::test {
@@ -129,7 +130,7 @@ TEST_F(window_after_construction, labels_take_their_named_styles) {
                            {"lbl_percent", 10, true, "#0071e3"}}) {
         QLabel* l = label(name);
         l->ensurePolished();
-        EXPECT_EQ(l->font().family(), ui::MainApp::font_family()) << name;
+        EXPECT_EQ(l->font().family(), ui::font_family()) << name;
         EXPECT_EQ(l->font().pointSize(), points) << name;
         EXPECT_EQ(l->font().bold(), bold) << name;
         EXPECT_EQ(l->palette().color(QPalette::WindowText).name(), color) << name;
@@ -146,7 +147,7 @@ TEST_F(window_after_construction,
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
     QPushButton* file = button("btn_file");
     EXPECT_EQ(file->font().pointSize(), 10);
-    EXPECT_EQ(file->font().family(), ui::MainApp::font_family());
+    EXPECT_EQ(file->font().family(), ui::font_family());
     EXPECT_EQ(file->palette().color(QPalette::ButtonText).name(), "#1d1d1f");
     // A point of the face clear of the text and the border.
     const auto face = [](QPushButton* b) { return pixel(b, QPoint(b->width() / 2, 2)).name(); };

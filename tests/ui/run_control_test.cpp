@@ -63,7 +63,7 @@ TEST_F(run_control, start_without_file_or_folder_warns_and_changes_nothing) {
         EXPECT_EQ(label("lbl_percent")->text(), "37%") << name;
         EXPECT_EQ(bar()->value(), 37) << name;
         EXPECT_FALSE(app->state().is_running.load()) << name;
-        EXPECT_EQ(ui::MainApp::runs_in_progress(), 0) << name;
+        EXPECT_FALSE(runs->any_live()) << name;
     }
     EXPECT_TRUE(file_names(dir.path()) == std::vector<std::string>{"in.docx"});
 }
@@ -184,7 +184,7 @@ TEST_F(run_control, closing_the_window_during_a_run_drops_its_tasks_and_leaves_w
 
     app.reset();
     root.reset();
-    ASSERT_TRUE(QTest::qWaitFor([] { return ui::MainApp::runs_in_progress() == 0; }, 120000));
+    ASSERT_TRUE(runs->wait_until_done(std::chrono::minutes(2)));
     QTest::qWait(50);
     EXPECT_TRUE(dialogs->boxes.empty());
     // The run stopped after the part it was writing; every file left is a whole part.

@@ -110,11 +110,13 @@ class window_test : public ::testing::Test {
     std::shared_ptr<fake_dialogs> dialogs = std::make_shared<fake_dialogs>();
     std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
     std::unique_ptr<ui::MainApp> app = std::make_unique<ui::MainApp>(*root, dialogs);
+    // The window's runs, kept beyond the window.
+    std::shared_ptr<const ui::worker_runs> runs = app->runs();
 
     void TearDown() override {
         app.reset();
         root.reset();
-        EXPECT_TRUE(QTest::qWaitFor([] { return ui::MainApp::runs_in_progress() == 0; }, 120000));
+        EXPECT_TRUE(runs->wait_until_done(std::chrono::minutes(2)));
     }
 
     template <typename T>

@@ -1,4 +1,6 @@
 // The dialogs the program really shows: Qt's file dialog and message boxes, answered from a timer.
+#include "ui/dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,8 +9,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-
-#include "ui/dialogs.h"
 
 namespace quirelane::test {
 namespace {

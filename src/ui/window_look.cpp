@@ -1,0 +1,82 @@
+#include "ui/window_look.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+#include <cmath>
+
+namespace quirelane::ui {
+
+QString font_family() {
+    static const QString family = [] {
+        const char* const candidates[] = {"SF Pro Display", "SF Pro Text",     "Helvetica Neue",
+                                          "Inter",          "Cantarell",       "Noto Sans",
+                                          "DejaVu Sans",    "Liberation Sans", "Arial"};
+        for (const char* candidate : candidates) {
+            if (QFontDatabase::hasFamily(QString::fromLatin1(candidate))) {
+                return QString::fromLatin1(candidate);
+            }
+        }
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
+
+// A variant of TLabel ("Sub.TLabel", ...) is a more specific rule than TLabel and so takes the
+// TLabel settings it does not set itself.
+QString window_style_sheet(const window_colors& colors, std::optional<double> pixels_per_point) {
+    const QString family = font_family();
+    const auto font = [&](int points, bool bold) {
+        const QString size =
+            pixels_per_point ? QStringLiteral("%1px").arg(std::lround(points * *pixels_per_point))
+                             : QStringLiteral("%1pt").arg(points);
+        return QStringLiteral("font-family: \"%1\"; font-size: %2; font-weight: %3;")
+            .arg(family, size, bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+    };
+    // The "clam" theme's own colours for a button's border, focus and disabled state.
+    const QString theme_border = QStringLiteral("#9e9a91");
+    const QString theme_focus = QStringLiteral("#4a6984");
+    const QString theme_disabled_bg = QStringLiteral("#dcdad5");
+    const QString theme_disabled_fg = QStringLiteral("#999999");
+
+    QStringList rules;
+    // TFrame
+    rules << QStringLiteral(
+                 "QFrame#main_frame, #main_frame QFrame[named_style=\"TFrame\"] "
+                 "{ background-color: %1; border: none; }")
+                 .arg(colors.bg_color);
+    // TLabel
+    rules << QStringLiteral("#main_frame QLabel { background-color: %1; color: %2; %3 }")
+                 .arg(colors.bg_color, colors.text_color, font(11, false));
+    // Header.TLabel
+    rules << QStringLiteral("#main_frame QLabel[named_style=\"Header.TLabel\"] { %1 color: %2; }")
+                 .arg(font(16, true), colors.text_color);
+    // Sub.TLabel
+    rules << QStringLiteral("#main_frame QLabel[named_style=\"Sub.TLabel\"] { %1 color: %2; }")
+                 .arg(font(10, false), colors.secondary_text);
+    // Percent.TLabel
+    rules << QStringLiteral("#main_frame QLabel[named_style=\"Percent.TLabel\"] { %1 color: %2; }")
+                 .arg(font(10, true), colors.accent_color);
+    // TButton: the theme's disabled look, then enabled, then the pointer over an enabled button.
+    rules << QStringLiteral(
+                 "#main_frame QPushButton { %1 background-color: %2; color: %3; "
+                 "border: 1px solid %4; border-radius: 3px; padding: 5px; }")
+                 .arg(font(10, false), theme_disabled_bg, theme_disabled_fg, theme_border);
+    rules << QStringLiteral(
+                 "#main_frame QPushButton:enabled { background-color: #ffffff; color: %1; }")
+                 .arg(colors.text_color);
+    rules << QStringLiteral("#main_frame QPushButton:enabled:hover { background-color: #e8e8ed; }");
+    rules << QStringLiteral("#main_frame QPushButton:focus { border-color: %1; }").arg(theme_focus);
+    // Apple.Horizontal.TProgressbar: trough and border "#e1e1e1", an 8-pixel bar in the accent
+    // colour, its light and dark edges in the accent colour too.
+    rules << QStringLiteral(
+        "#main_frame QProgressBar[named_style=\"Apple.Horizontal.TProgressbar\"] "
+        "{ background-color: #e1e1e1; border: 1px solid #e1e1e1; "
+        "border-radius: 0px; min-height: 8px; max-height: 8px; }");
+    rules << QStringLiteral(
+                 "#main_frame QProgressBar[named_style=\"Apple.Horizontal.TProgressbar\"]"
+                 "::chunk { background-color: %1; border: 1px solid %1; }")
+                 .arg(colors.accent_color);
+    return rules.join(QLatin1Char('\n'));
+}
+
+}  // namespace quirelane::ui

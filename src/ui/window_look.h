@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace quirelane::ui {
+
+// The window's colours, each as "#rrggbb".
+struct window_colors {
+    QString bg_color;        // window, frame and label background
+    QString text_color;      // main text
+    QString secondary_text;  // secondary labels
+    QString accent_color;    // percentage text and progress bar
+};
+
+// The dynamic property that names a widget's style ("TButton", "Sub.TLabel", ...) in the
+// window's style sheet.
+inline constexpr const char* named_style = "named_style";
+
+// The font family the window's texts use: "SF Pro Display" when installed, else a close
+// sans-serif.
+QString font_family();
+
+// The window's named styles as one style sheet for its root. Every rule is scoped to the main
+// frame, so message boxes opened on the window keep the plain Fusion look. `pixels_per_point`,
+// when given, turns font sizes in points into pixels; otherwise sizes stay in points.
+QString window_style_sheet(const window_colors& colors, std::optional<double> pixels_per_point);
+
+}  // namespace quirelane::ui
