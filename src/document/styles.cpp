@@ -57,6 +57,16 @@ std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_name
     return styles;
 }
 
+const style* default_paragraph_style(const std::vector<style>& styles) {
+    // Where several paragraph styles are marked default, the last one counts (ECMA-376 Part 1,
+    // 17.7.4.17), as word processors read it.
+    const style* found = nullptr;
+    for (const auto& s : styles) {
+        if (s.type == "paragraph" && s.is_default) found = &s;
+    }
+    return found;
+}
+
 std::optional<std::string> paragraph_style_name(const std::vector<style>& styles,
                                                 std::string_view style_id) {
     const style* found = nullptr;
@@ -69,14 +79,7 @@ std::optional<std::string> paragraph_style_name(const std::vector<style>& styles
         }
         if (found && found->type != "paragraph") found = nullptr;
     }
-    if (!found) {
-        for (const auto& s : styles) {
-            if (s.type == "paragraph" && s.is_default) {
-                found = &s;
-                break;
-            }
-        }
-    }
+    if (!found) found = default_paragraph_style(styles);
     if (!found) return std::nullopt;
     return found->name;
 }

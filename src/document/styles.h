@@ -30,6 +30,10 @@ std::string style_id_for_display_name(const std::vector<style>& styles,
 // Reads every w:style child of a styles part's root, in stored order.
 std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_namespace);
 
+// The document's default paragraph style: the last paragraph style marked default; nullptr
+// when none is.
+const style* default_paragraph_style(const std::vector<style>& styles);
+
 // The display name a body paragraph reports for its own style reference (empty `style_id` when
 // it has none): the paragraph style of that id, else the default paragraph style. Absent when
 // neither exists or the style found has no name.

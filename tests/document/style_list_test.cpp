@@ -48,6 +48,42 @@ TEST(read_style_list, a_character_style_reference_reports_the_default_style) {
     EXPECT_EQ(read_style_list(dir / "in.docx"), (std::vector<std::string>{"Normal"}));
 }
 
+// A styles part that marks several paragraph styles default: the last of them is the document's
+// default paragraph style, whatever their order.
+TEST(read_style_list, the_last_paragraph_style_marked_default_is_the_default) {
+    const auto style = [](const char* id, const char* name, bool is_default) {
+        return std::string("<w:style w:type=\"paragraph\"") +
+               (is_default ? " w:default=\"1\"" : "") + " w:styleId=\"" + id +
+               "\"><w:name w:val=\"" + name + "\"/></w:style>";
+    };
+    const std::string normal = style("Normal", "Normal", true);
+    const std::string body_text = style("BodyText", "Body Text", true);
+    const std::string plain = style("Plain", "Plain", false);
+    // A character style marked default is not a paragraph style.
+    const std::string strong =
+        "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"Strong\">"
+        "<w:name w:val=\"Strong\"/></w:style>";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {normal + body_text + plain, "Body Text"},
+        {body_text + plain + normal, "Normal"},
+        {normal + plain + strong, "Normal"},
+    };
+    for (const auto& [styles_part, listed] : cases) {
+        SCOPED_TRACE(styles_part);
+        temp_dir dir;
+        test::write_docx(dir / "in.docx", para("plain") + para("unknown", "Missing"), {});
+        auto entries = test::read_zip(dir / "in.docx");
+        for (auto& [name, bytes] : entries) {
+            if (name == "word/styles.xml") {
+                bytes = std::string("<w:styles xmlns:w=\"") + test::w_ns + "\">" + styles_part +
+                        "</w:styles>";
+            }
+        }
+        test::write_zip(dir / "in.docx", entries);
+        EXPECT_EQ(read_style_list(dir / "in.docx"), (std::vector<std::string>{listed}));
+    }
+}
+
 TEST(read_style_list, only_paragraphs_standing_in_the_body_count) {
     EXPECT_EQ(list_for(para("a", "Title") + "<w:tbl><w:tr><w:tc>" + para("x", "Heading1") +
                        "</w:tc></w:tr></w:tbl>"),
