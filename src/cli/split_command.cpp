@@ -7,6 +7,9 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "cli/source_folders.h"
+#include "cli/stop_signals.h"
+#include "document/error.h"
 #include "document/style_list.h"
 #include "engine/run_receiver.h"
 #include "engine/split_run.h"
@@ -27,21 +30,16 @@ constexpr const char* help_text =
     "\n"
     "  --style NAME    the style to cut at (default: the first name --list-styles prints)\n"
     "  --out DIR       the folder the parts are written to (default: the current folder);\n"
-    "                  with several sources, each goes to a subfolder named after it\n"
+    "                  with several sources, each goes to a subfolder of its own, named\n"
+    "                  after its file name without the extension (a leading '.' or '-'\n"
+    "                  becomes '_'; a name met before gets -2, -3, ... appended)\n"
     "  --list-styles   print the paragraph styles the body's paragraphs use, one a line\n"
     "  --dry-run       print the file names a run would write, and write nothing\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
-    "Exit status: 0 done, 1 failed, 2 usage error, 130 stopped with Ctrl-C.\n";
-
-// The running flag of the run under way, for the Ctrl-C handler: it clears the flag exactly as
-// the window's Stop button does.
-std::atomic<std::atomic<bool>*> interrupted_flag{nullptr};
-
-extern "C" void on_interrupt(int) {
-    if (std::atomic<bool>* flag = interrupted_flag.load()) flag->store(false);
-}
+    "Exit status: 0 done, 1 failed, 2 usage error; stopped by Ctrl-C or by SIGTERM, SIGHUP or\n"
+    "SIGQUIT (a second one ends at once): 128 + the signal's number, 130 for Ctrl-C.\n";
 
 class terminal_receiver : public engine::run_receiver {
   public:
@@ -83,7 +81,8 @@ class terminal_receiver : public engine::run_receiver {
 enum class outcome { done, failed, stopped };
 
 outcome split_one(const split_options& options, const std::string& source,
-                  const std::filesystem::path& out_dir, std::ostream& out, std::ostream& err) {
+                  const std::filesystem::path& out_dir, std::atomic<bool>& is_running,
+                  std::ostream& out, std::ostream& err) {
     std::string style;
     if (options.style) {
         style = *options.style;
@@ -92,7 +91,7 @@ outcome split_one(const split_options& options, const std::string& source,
             const auto names = document::read_style_list(source);
             if (!names.empty()) style = names.front();
         } catch (const std::exception& e) {
-            err << "Failed to read styles: " << e.what() << "\n";
+            err << "Failed to read styles: " << description(e) << "\n";
             return outcome::failed;
         }
     }
@@ -102,7 +101,6 @@ outcome split_one(const split_options& options, const std::string& source,
         std::filesystem::create_directories(out_dir, ec);
     }
 
-    std::atomic<bool> is_running{true};
     terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
     const engine::run_request request{.source = source,
                                       .style_name = style,
@@ -110,15 +108,11 @@ outcome split_one(const split_options& options, const std::string& source,
                                       .is_running = is_running,
                                       .receiver = receiver};
 
-    interrupted_flag.store(&is_running);
-    auto previous = std::signal(SIGINT, on_interrupt);
     if (options.dry_run) {
         engine::plan_process(request, [&out](const std::string& name) { out << name << "\n"; });
     } else {
         engine::run_process(request);
     }
-    std::signal(SIGINT, previous);
-    interrupted_flag.store(nullptr);
 
     if (receiver.failure()) {
         err << "Process failed: " << *receiver.failure() << "\n";
@@ -200,25 +194,29 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
             try {
                 for (const auto& name : document::read_style_list(source)) out << name << "\n";
             } catch (const std::exception& e) {
-                err << "Failed to read styles: " << e.what() << "\n";
+                err << "Failed to read styles: " << description(e) << "\n";
                 code = 1;
             }
         }
         return code;
     }
 
+    // One flag for the whole command: a stop ends the source being split and every later one.
+    std::atomic<bool> is_running{true};
+    const stop_signals signals(is_running);
+    const std::vector<std::string> folders = source_folder_names(options.sources);
     int code = 0;
-    for (const auto& source : options.sources) {
+    for (std::size_t i = 0; i < options.sources.size(); ++i) {
         std::filesystem::path out_dir = options.out;
-        if (options.sources.size() > 1) out_dir /= std::filesystem::path(source).stem();
-        switch (split_one(options, source, out_dir, out, err)) {
+        if (options.sources.size() > 1) out_dir /= folders[i];
+        switch (split_one(options, options.sources[i], out_dir, is_running, out, err)) {
             case outcome::done:
                 break;
             case outcome::failed:
                 code = 1;
                 break;
             case outcome::stopped:
-                return 130;
+                return 128 + (signals.received() ? signals.received() : SIGINT);
         }
     }
     return code;

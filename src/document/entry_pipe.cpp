@@ -1,5 +1,10 @@
 #include "document/entry_pipe.h"
 
+#include <cstring>
+#include <system_error>
+
+#include "document/error.h"
+
 namespace quirelane::document {
 namespace {
 
@@ -13,7 +18,11 @@ struct cancelled {};
 }  // namespace
 
 entry_pipe::entry_pipe(const zip_package& package, const zip_entry& entry, std::uint64_t limit) {
-    thread_ = std::thread([this, &package, &entry, limit] { inflate(package, entry, limit); });
+    try {
+        thread_ = std::thread([this, &package, &entry, limit] { inflate(package, entry, limit); });
+    } catch (const std::system_error& e) {
+        throw error(std::string("cannot start a thread: ") + std::strerror(e.code().value()));
+    }
 }
 
 entry_pipe::~entry_pipe() { cancel(); }
@@ -80,16 +89,20 @@ void entry_pipe::cancel() noexcept {
 
 void consume_while_inflating(const zip_package& package, const zip_entry& entry,
                              std::uint64_t limit,
-                             const std::function<void(const piece_source&)>& consume) {
+                             const std::function<void(const piece_source&)>& consume,
+                             const stop_request& stop) {
     entry_pipe pipe(package, entry, limit);
     std::string piece;
     const piece_source next_piece = [&](std::string_view& view) {
+        if (stop && stop()) throw stopped{};
         if (!pipe.next(piece)) return false;
         view = piece;
         return true;
     };
     try {
         consume(next_piece);
+    } catch (const stopped&) {
+        throw;  // the pipe's destructor abandons the inflating
     } catch (...) {
         pipe.finish();
         throw;

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "document/error.h"
 #include "document/xml_parser.h"
 #include "document/zip_package.h"
 
@@ -51,9 +52,11 @@ class entry_pipe {
 // Hands `consume` the pieces of an entry that a second thread inflates meanwhile, so that
 // parsing and inflating run side by side. The entry is inflated to its end whatever `consume`
 // does, so its closing checks always run; when it turns out damaged, that failure is thrown in
-// place of whatever `consume` threw.
+// place of whatever `consume` threw. Once `stop` says so (asked before each piece), the
+// inflating is abandoned and quirelane::stopped thrown.
 void consume_while_inflating(const zip_package& package, const zip_entry& entry,
                              std::uint64_t limit,
-                             const std::function<void(const piece_source&)>& consume);
+                             const std::function<void(const piece_source&)>& consume,
+                             const stop_request& stop = {});
 
 }  // namespace quirelane::document

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -11,5 +13,21 @@ class error : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// The text a failure is reported with: its own, or "out of memory" for a failed allocation,
+// whose own text names no cause a reader understands.
+inline std::string description(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "out of memory";
+    return e.what();
+}
+
+// Thrown by long reading work when its caller asked it to stop; not a failure.
+class stopped : public std::exception {
+  public:
+    const char* what() const noexcept override { return "stopped"; }
+};
+
+// Asked now and then by long work: true when it must stop (and throw quirelane::stopped).
+using stop_request = std::function<bool()>;
 
 }  // namespace quirelane

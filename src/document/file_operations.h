@@ -7,21 +7,29 @@
 namespace quirelane::document {
 
 // The file-system calls that writing a part makes, behind one seam: a part's folder is opened,
-// its temporary file created, written, and renamed into place or removed, all through here.
-// Each call returns what the system call it stands for returns (-1 with errno set on failure).
-// The defaults are the real file system; a test derives from this class and fails the call it
-// chooses. Calls may come from any thread that writes parts.
+// its temporary file created, written, and linked or renamed into place or removed, all through
+// here, relative to the open folder. Each call returns what the system call it stands for
+// returns (-1 with errno set on failure). The defaults are the real file system; a test derives
+// from this class and fails the call it chooses. Calls may come from any thread that writes
+// parts.
 class file_operations {
   public:
     virtual ~file_operations() = default;
 
     // open(path, O_DIRECTORY ...): the folder that names are resolved in.
     virtual int open_folder(const char* path);
-    // openat(folder, name, O_CREAT | O_EXCL | O_WRONLY ..., mode): a new file.
+    // openat(folder, ".", O_TMPFILE ..., mode): a new file without a name, which disappears
+    // with its descriptor unless it is linked. Fails (EOPNOTSUPP, EISDIR, EINVAL) where the
+    // file system cannot make one.
+    virtual int create_unnamed(int folder, mode_t mode);
+    // openat(folder, name, O_CREAT | O_EXCL | O_WRONLY ..., mode): a new file of that name.
     virtual int create_at(int folder, const char* name, mode_t mode);
     // pwrite(fd, data, length, offset).
     virtual ssize_t write_at(int fd, const void* data, std::size_t length, off_t offset);
-    // renameat(folder, from, folder, to).
+    // linkat: gives the unnamed file `fd` the name `name` in `folder`; fails with EEXIST when
+    // the name is taken.
+    virtual int link_at(int fd, int folder, const char* name);
+    // renameat(folder, from, folder, to): replaces `to` at once.
     virtual int rename_at(int folder, const char* from, const char* to);
     // unlinkat(folder, name, 0).
     virtual int remove_at(int folder, const char* name);

@@ -30,7 +30,30 @@ source_file source_file::open(const std::filesystem::path& path) {
     file.identity_ = {st.st_dev, st.st_ino};
     file.size_ = static_cast<std::uint64_t>(st.st_size);
     file.modified_ = st.st_mtime;
+    file.status_ = st;
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    struct stat folder_st {};
+    if (::stat(folder.c_str(), &folder_st) == 0) {
+        file.folder_ = file_identity{folder_st.st_dev, folder_st.st_ino};
+    }
     return file;
+}
+
+bool source_file::is_opened_path(const file_identity& folder, std::string_view name) const {
+    return folder_ && *folder_ == folder && path_.filename().native() == name;
+}
+
+bool source_file::changed_since_open() const {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return true;
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    if (st.st_size != status_.st_size || !same(st.st_mtim, status_.st_mtim)) return true;
+    const bool status_explained = st.st_nlink != status_.st_nlink ||
+                                  st.st_mode != status_.st_mode || st.st_uid != status_.st_uid ||
+                                  st.st_gid != status_.st_gid;
+    return !same(st.st_ctim, status_.st_ctim) && !status_explained;
 }
 
 long source_file::read_at(char* out, std::size_t length, std::uint64_t offset) const {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "document/c_handles.h"
 
@@ -30,6 +34,15 @@ class source_file {
     std::uint64_t size() const { return size_; }
     time_t modified() const { return modified_; }
 
+    // Whether `folder` (an open folder's identity) and `name` in it are the path the source was
+    // opened by, whatever file stands there now.
+    bool is_opened_path(const file_identity& folder, std::string_view name) const;
+
+    // Whether the file's content may have changed since it was opened: its size or modification
+    // time differ, or its change time moved without a change of its links, mode or owner to
+    // explain it (as when content is written and the modification time set back). One fstat.
+    bool changed_since_open() const;
+
     // Reads up to `length` bytes at `offset`; fewer only at the end of the file. Returns the
     // number read, or -1 with errno set.
     long read_at(char* out, std::size_t length, std::uint64_t offset) const;
@@ -40,8 +53,10 @@ class source_file {
     std::filesystem::path path_;
     unique_fd fd_;
     file_identity identity_;
+    std::optional<file_identity> folder_;  // of the path's folder, when it could be seen
     std::uint64_t size_ = 0;
     time_t modified_ = 0;
+    struct stat status_ {};  // as it was when opened
 };
 
 }  // namespace quirelane::document

@@ -22,15 +22,18 @@ bool is_document_body(const xmlNode* element) {
 
 }  // namespace
 
-wordml_document wordml_document::read(wordml_package package, const body_element_sink& take) {
+wordml_document wordml_document::read(wordml_package package, const body_element_sink& take,
+                                      const stop_request& stop) {
     wordml_document doc(std::move(package));
     const zip_entry& main = *doc.package_.main_part;
-    const child_stream body_stream{is_document_body, [&take](xmlNode* element) {
+    const child_stream body_stream{is_document_body, [&take, &stop](xmlNode* element) {
+                                       if (stop && stop()) throw stopped{};
                                        if (take) take(element, as_view(element->parent->ns->href));
                                    }};
     consume_while_inflating(
         doc.package_.package, main, limits::max_parsed_part_bytes,
-        [&](const piece_source& pieces) { doc.tree_ = parse_xml(pieces, main.name, body_stream); });
+        [&](const piece_source& pieces) { doc.tree_ = parse_xml(pieces, main.name, body_stream); },
+        stop);
 
     xmlNode* root = xmlDocGetRootElement(doc.tree_.get());
     const std::string_view ns = root && root->ns ? as_view(root->ns->href) : std::string_view{};
@@ -52,8 +55,8 @@ wordml_document wordml_document::read(wordml_package package, const body_element
 }
 
 wordml_document wordml_document::open(const std::filesystem::path& path,
-                                      const body_element_sink& take) {
-    return read(wordml_package::open(path), take);
+                                      const body_element_sink& take, const stop_request& stop) {
+    return read(wordml_package::open(path), take, stop);
 }
 
 }  // namespace quirelane::document

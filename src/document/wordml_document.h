@@ -24,11 +24,14 @@ class wordml_document {
 
     // Reads the main part of an opened package, streaming its body through `take` (an empty sink
     // drops it); a second thread inflates the part while this one parses it. Throws
-    // quirelane::error saying what is wrong and where, or whatever `take` throws.
-    static wordml_document read(wordml_package package, const body_element_sink& take);
+    // quirelane::error saying what is wrong and where, whatever `take` throws, or
+    // quirelane::stopped once `stop` says so.
+    static wordml_document read(wordml_package package, const body_element_sink& take,
+                                const stop_request& stop = {});
 
     // wordml_package::open, then read.
-    static wordml_document open(const std::filesystem::path& path, const body_element_sink& take);
+    static wordml_document open(const std::filesystem::path& path, const body_element_sink& take,
+                                const stop_request& stop = {});
 
     const zip_package& package() const { return package_.package; }
     const zip_entry& main_part() const { return *package_.main_part; }

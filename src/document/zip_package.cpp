@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "document/error.h"
@@ -76,6 +77,8 @@ zip_package zip_package::open(const std::filesystem::path& path) {
         switch (code) {
             case ZIP_ER_NOZIP:
                 throw error("not a .docx package: not a zip archive");
+            case ZIP_ER_MEMORY:
+                throw std::bad_alloc();
             case ZIP_ER_INCONS:
                 throw error("damaged package: the zip directory is inconsistent");
             case ZIP_ER_OPEN:
@@ -152,24 +155,31 @@ void refuse_past_limit(const zip_entry& entry, std::uint64_t limit) {
 
 }  // namespace
 
+// Why an entry could not be read: the system's reason or a lack of memory where that is the
+// cause, else the damage libzip found.
+void zip_package::throw_read_failure(const zip_entry& entry, const zip_error_t* err) const {
+    const int code = zip_error_code_zip(err);
+    if (code == ZIP_ER_MEMORY) throw std::bad_alloc();
+    if (code == ZIP_ER_CRC) throw error("damaged package: CRC error in " + entry.name);
+    if (zip_error_system_type(err) == ZIP_ET_SYS && zip_error_code_system(err) != 0 &&
+        (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN)) {
+        throw error("cannot read '" + path().string() +
+                    "': " + std::strerror(zip_error_code_system(err)));
+    }
+    zip_error_owner copy;
+    zip_error_set(copy.get(), code, zip_error_code_system(err));
+    throw error("damaged package: cannot read " + entry.name + ": " + copy.text());
+}
+
 template <typename Sink>
 std::uint64_t zip_package::inflate(const zip_entry& entry, std::uint64_t limit, Sink&& sink) const {
     zip_file_ptr file(zip_fopen_index(zip_.get(), entry.index, 0));
-    if (!file) {
-        throw error("damaged package: cannot read " + entry.name + ": " + zip_strerror(zip_.get()));
-    }
+    if (!file) throw_read_failure(entry, zip_get_error(zip_.get()));
     std::array<char, 64 * 1024> chunk;
     std::uint64_t total = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
-        if (n < 0) {
-            const zip_error_t* err = zip_file_get_error(file.get());
-            if (zip_error_code_zip(err) == ZIP_ER_CRC) {
-                throw error("damaged package: CRC error in " + entry.name);
-            }
-            throw error("damaged package: cannot read " + entry.name + ": " +
-                        zip_file_strerror(file.get()));
-        }
+        if (n < 0) throw_read_failure(entry, zip_file_get_error(file.get()));
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
         if (total > entry.size) {
@@ -201,10 +211,12 @@ void zip_package::read_in_pieces(const zip_entry& entry, std::uint64_t limit,
     verified_.insert(entry.index);
 }
 
-void zip_package::verify_all() const {
+void zip_package::verify_all(const stop_request& stop) const {
     for (const auto& e : entries_) {
         if (verified_.contains(e.index)) continue;
-        inflate(e, limits::max_package_inflated_bytes, [](const char*, std::size_t) {});
+        inflate(e, limits::max_package_inflated_bytes, [&stop](const char*, std::size_t) {
+            if (stop && stop()) throw stopped{};
+        });
         verified_.insert(e.index);
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/c_handles.h"
+#include "document/error.h"
 #include "document/source_file.h"
 
 namespace quirelane::document {
@@ -52,14 +53,16 @@ class zip_package {
 
     // Inflates every entry to its end under a byte counter, checking sizes and CRCs, so that a
     // damaged entry is never copied onward; entries already read whole are not read again.
-    // Throws on the first damaged entry.
-    void verify_all() const;
+    // Throws on the first damaged entry, or quirelane::stopped once `stop` says so (asked every
+    // 64 KiB).
+    void verify_all(const stop_request& stop = {}) const;
 
     // The libzip handle, for copying entries' compressed bytes into another archive.
     zip_t* handle() const { return zip_.get(); }
 
   private:
     zip_package() = default;
+    [[noreturn]] void throw_read_failure(const zip_entry& entry, const zip_error_t* err) const;
     // Streams an entry through `sink` in chunks; returns the number of bytes inflated.
     template <typename Sink>
     std::uint64_t inflate(const zip_entry& entry, std::uint64_t limit, Sink&& sink) const;

@@ -12,8 +12,8 @@ namespace quirelane::engine {
 
 using document::is_element;
 
-run_source read_run_source(const std::filesystem::path& path,
-                           const std::string& target_style_name) {
+run_source read_run_source(const std::filesystem::path& path, const std::string& target_style_name,
+                           const stop_request& stop) {
     auto package = document::wordml_package::open(path);
     const std::string target_id =
         document::style_id_for_display_name(package.styles, target_style_name);
@@ -36,7 +36,7 @@ run_source read_run_source(const std::filesystem::path& path,
         e.xml = serialiser.serialise(el->doc, el);
         elements.push_back(std::move(e));
     };
-    auto doc = document::wordml_document::read(std::move(package), take);
+    auto doc = document::wordml_document::read(std::move(package), take, stop);
     return {std::move(doc), std::move(elements)};
 }
 

@@ -31,7 +31,8 @@ struct run_source {
 
 // Opens the document at `path` and reads its body for a run that cuts at the style named
 // `target_style_name`. The body is streamed: its tree is never built whole. Throws
-// quirelane::error when the document cannot be read.
-run_source read_run_source(const std::filesystem::path& path, const std::string& target_style_name);
+// quirelane::error when the document cannot be read, quirelane::stopped once `stop` says so.
+run_source read_run_source(const std::filesystem::path& path, const std::string& target_style_name,
+                           const stop_request& stop = {});
 
 }  // namespace quirelane::engine

@@ -3,6 +3,7 @@
 #include <exception>
 #include <span>
 
+#include "document/error.h"
 #include "engine/part_writer.h"
 #include "engine/run_source.h"
 
@@ -14,10 +15,12 @@ using part_action = std::function<void(const part_writer&, std::span<const body_
 void run(const run_request& request, const part_action& emit) {
     run_receiver& receiver = request.receiver;
     int file_count = 0;
+    // Reading and checking ask this often, so that a stop takes effect in every phase.
+    const stop_request stop = [&request] { return !request.is_running.load(); };
     try {
-        const run_source source = read_run_source(request.source, request.style_name);
+        const run_source source = read_run_source(request.source, request.style_name, stop);
         // Every entry is inflated and checked once before any is copied into a part.
-        source.document.package().verify_all();
+        source.document.package().verify_all(stop);
         const std::span<const body_element> all_elements = source.elements;
         const std::size_t total = all_elements.size();
         const part_writer writer(source);
@@ -38,8 +41,10 @@ void run(const run_request& request, const part_action& emit) {
             ++file_count;
             emit(writer, all_elements.subspan(batch_start, i - batch_start), file_count);
         }
+    } catch (const stopped&) {
+        // Stopped while reading: nothing more is written, as after a stop between elements.
     } catch (const std::exception& e) {
-        receiver.failed(e.what());
+        receiver.failed(description(e));
         return;
     }
     receiver.finished(file_count);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "document/error.h"
 #include "document/style_list.h"
 #include "engine/split_run.h"
 #include "ui/window_look.h"
@@ -246,7 +247,7 @@ void MainApp::choose_input_file(const QString& path) {
     } catch (const std::exception& e) {
         dialogs_->show_error(
             &root_, QStringLiteral("Error"),
-            QStringLiteral("Failed to read styles: ") + QString::fromUtf8(e.what()));
+            QStringLiteral("Failed to read styles: ") + QString::fromStdString(description(e)));
     }
 }
 

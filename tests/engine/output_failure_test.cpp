@@ -147,6 +147,7 @@ TEST(output_failure, a_failing_file_operation_ends_the_run_at_that_part) {
         {"no permission to create", call::create, EACCES, "Permission denied"},
         {"no permission to open the folder", call::open_folder, EACCES,
          "output folder: Permission denied"},
+        {"link refused", call::link, EPERM, "Operation not permitted"},
         {"rename refused", call::rename, EIO, "Input/output error"},
     };
     for (const auto& c : cases) {

@@ -10,7 +10,7 @@ namespace quirelane::test {
 // `part` (counted from 1, by the folder opens that begin each part) fails with `error`.
 class failing_file_operations : public document::file_operations {
   public:
-    enum class call { open_folder, create, write, rename };
+    enum class call { open_folder, create, write, link, rename };
 
     failing_file_operations(call which, int part, int error)
         : which_(which), part_(part), error_(error) {}
@@ -20,6 +20,10 @@ class failing_file_operations : public document::file_operations {
         if (fails(call::open_folder)) return -1;
         return file_operations::open_folder(path);
     }
+    int create_unnamed(int folder, mode_t mode) override {
+        if (fails(call::create)) return -1;
+        return file_operations::create_unnamed(folder, mode);
+    }
     int create_at(int folder, const char* name, mode_t mode) override {
         if (fails(call::create)) return -1;
         return file_operations::create_at(folder, name, mode);
@@ -27,6 +31,10 @@ class failing_file_operations : public document::file_operations {
     ssize_t write_at(int fd, const void* data, std::size_t length, off_t offset) override {
         if (fails(call::write)) return -1;
         return file_operations::write_at(fd, data, length, offset);
+    }
+    int link_at(int fd, int folder, const char* name) override {
+        if (fails(call::link)) return -1;
+        return file_operations::link_at(fd, folder, name);
     }
     int rename_at(int folder, const char* from, const char* to) override {
         if (fails(call::rename)) return -1;
