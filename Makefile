@@ -55,10 +55,11 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_BUILD_UI=OFF \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target stop_thread_test style_list_test hostile_package_test
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target stop_thread_test style_list_test hostile_package_test reading_stop_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/engine/stop_thread_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/style_list_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/hostile_package_test
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/reading_stop_test
 
 # The libFuzzer targets (clang), each run for FUZZ_SECONDS; crash inputs land in
 # $(FUZZ_DIR)/fuzz-work/crashes-*/.

@@ -127,7 +127,8 @@ bool part_file::commit(const commit_check& check) {
         discard();
         return false;
     }
-    if (unnamed_ ? !link_into_place() : files_.rename_at(folder_, temp_.c_str(), name_.c_str()) != 0) {
+    if (unnamed_ ? !link_into_place()
+                 : files_.rename_at(folder_, temp_.c_str(), name_.c_str()) != 0) {
         return fail();
     }
     temporary_names::forget(temp_slot_);
