@@ -1,5 +1,6 @@
 #include "document/wordml_document.h"
 
+#include "document/child_stream.h"
 #include "document/entry_pipe.h"
 #include "document/error.h"
 #include "document/limits.h"
@@ -26,13 +27,17 @@ wordml_document wordml_document::read(wordml_package package, const body_element
                                       const stop_request& stop) {
     wordml_document doc(std::move(package));
     const zip_entry& main = *doc.package_.main_part;
-    const child_stream body_stream{is_document_body, [&take, &stop](xmlNode* element) {
-                                       if (stop && stop()) throw stopped{};
-                                       if (take) take(element, as_view(element->parent->ns->href));
-                                   }};
+    child_stream body_stream;
+    body_stream.is_parent = is_document_body;
+    body_stream.take = [&take, &stop](xmlNode* element) {
+        if (stop && stop()) throw stopped{};
+        if (take) take(element, as_view(element->parent->ns->href));
+    };
     consume_while_inflating(
         doc.package_.package, main, limits::max_parsed_part_bytes,
-        [&](const piece_source& pieces) { doc.tree_ = parse_xml(pieces, main.name, body_stream); },
+        [&](const piece_source& pieces) {
+            doc.tree_ = parse_streaming_children(pieces, main.name, body_stream);
+        },
         stop);
 
     xmlNode* root = xmlDocGetRootElement(doc.tree_.get());

@@ -11,37 +11,24 @@
 #include <string>
 
 #include "document/error.h"
+#include "document/xml_parse_state.h"
 
 namespace quirelane::document {
+
+parse_state& state_of(void* ctx) {
+    return *static_cast<parse_state*>(static_cast<xmlParserCtxt*>(ctx)->_private);
+}
+
+void record_failure(void* ctx) {
+    state_of(ctx).failure = std::current_exception();
+    xmlStopParser(static_cast<xmlParserCtxt*>(ctx));
+}
+
 namespace {
 
 // Well-formed, non-validating parsing only. XML_PARSE_NONET forbids network access; entity
 // substitution, DTD loading, XML_PARSE_HUGE and recovery are deliberately absent.
 constexpr int safe_options = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_BIG_LINES;
-
-// What the callbacks of one parse share through ctxt->_private.
-struct parse_state {
-    void* user = nullptr;
-    bool saw_dtd = false;
-    bool stopped = false;
-    // The first error, which names the fault; later ones are often its consequences.
-    std::string first_error;
-    int first_error_line = 0;
-    // Streaming only: the caller's callbacks and the depth of the open element.
-    const xmlSAXHandler* user_sax = nullptr;
-    unsigned depth = 0;
-    bool too_deep = false;
-    // Tree building with streamed children only: the caller's stream, the tree builder's own
-    // callbacks, the element whose children are streamed and whatever the caller threw.
-    const child_stream* stream = nullptr;
-    xmlSAXHandler tree_sax{};
-    xmlNode* streamed_parent = nullptr;
-    std::exception_ptr failure;
-};
-
-parse_state& state_of(void* ctx) {
-    return *static_cast<parse_state*>(static_cast<xmlParserCtxt*>(ctx)->_private);
-}
 
 // A DOCTYPE is an error in a package part; stop before any declaration inside it is read.
 void refuse_dtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -176,93 +163,6 @@ void depth_checked_end(void* ctx, const xmlChar* localname, const xmlChar* prefi
     if (st.user_sax->endElementNs) st.user_sax->endElementNs(ctx, localname, prefix, uri);
 }
 
-// Tree building with one element's children streamed: each child is handed to the caller when
-// it ends and then freed. Nothing but element children is ever added to the streamed element,
-// so the tree builder's merging of adjacent text never meets a freed node.
-void fail_stream(xmlParserCtxt* ctxt, parse_state& st) {
-    st.failure = std::current_exception();
-    xmlStopParser(ctxt);
-}
-
-bool inside_streamed_parent(void* ctx) {
-    const parse_state& st = state_of(ctx);
-    const xmlNode* node = static_cast<xmlParserCtxt*>(ctx)->node;
-    return node && node == st.streamed_parent;
-}
-
-void streaming_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                     int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
-                     int nb_defaulted, const xmlChar** attributes) {
-    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-    parse_state& st = state_of(ctx);
-    const xmlNode* parent = ctxt->node;
-    st.tree_sax.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces,
-                               nb_attributes, nb_defaulted, attributes);
-    if (st.streamed_parent || !ctxt->node || ctxt->node == parent || st.failure) return;
-    try {
-        if (st.stream->is_parent(ctxt->node)) st.streamed_parent = ctxt->node;
-    } catch (...) {
-        fail_stream(ctxt, st);
-    }
-}
-
-void streaming_end(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
-    auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-    parse_state& st = state_of(ctx);
-    xmlNode* ended = ctxt->node;
-    st.tree_sax.endElementNs(ctx, localname, prefix, uri);
-    if (!ended || !st.streamed_parent || ended->parent != st.streamed_parent) return;
-    const xml_node_ptr child(ended);  // freed once taken, whatever happens
-    if (!st.failure) {
-        try {
-            st.stream->take(ended);
-        } catch (...) {
-            fail_stream(ctxt, st);
-        }
-    }
-}
-
-void streaming_characters(void* ctx, const xmlChar* ch, int len) {
-    if (!inside_streamed_parent(ctx)) state_of(ctx).tree_sax.characters(ctx, ch, len);
-}
-
-void streaming_whitespace(void* ctx, const xmlChar* ch, int len) {
-    if (!inside_streamed_parent(ctx)) state_of(ctx).tree_sax.ignorableWhitespace(ctx, ch, len);
-}
-
-void streaming_cdata(void* ctx, const xmlChar* value, int len) {
-    if (!inside_streamed_parent(ctx)) state_of(ctx).tree_sax.cdataBlock(ctx, value, len);
-}
-
-void streaming_comment(void* ctx, const xmlChar* value) {
-    if (!inside_streamed_parent(ctx)) state_of(ctx).tree_sax.comment(ctx, value);
-}
-
-void streaming_processing_instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
-    if (!inside_streamed_parent(ctx)) {
-        state_of(ctx).tree_sax.processingInstruction(ctx, target, data);
-    }
-}
-
-void streaming_reference(void* ctx, const xmlChar* name) {
-    if (!inside_streamed_parent(ctx)) state_of(ctx).tree_sax.reference(ctx, name);
-}
-
-// Routes the tree builder's callbacks through the streaming ones, keeping the builder's own.
-void stream_children(xmlParserCtxt* ctxt, parse_state& st, const child_stream& stream) {
-    st.stream = &stream;
-    st.tree_sax = *ctxt->sax;
-    xmlSAXHandler& sax = *ctxt->sax;
-    sax.startElementNs = streaming_start;
-    sax.endElementNs = streaming_end;
-    if (sax.characters) sax.characters = streaming_characters;
-    if (sax.ignorableWhitespace) sax.ignorableWhitespace = streaming_whitespace;
-    if (sax.cdataBlock) sax.cdataBlock = streaming_cdata;
-    if (sax.comment) sax.comment = streaming_comment;
-    if (sax.processingInstruction) sax.processingInstruction = streaming_processing_instruction;
-    if (sax.reference) sax.reference = streaming_reference;
-}
-
 bool is_blank(std::string_view bytes) {
     return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
@@ -353,8 +253,8 @@ xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name) {
     return doc;
 }
 
-xml_doc_ptr parse_xml(const piece_source& next_piece, const std::string& part_name,
-                      const child_stream& stream) {
+xml_doc_ptr parse_tree_in_pieces(const piece_source& next_piece, const std::string& part_name,
+                                 const std::function<void(xmlParserCtxt*)>& install) {
     install_entity_guard();
     xml_parser_ctxt_ptr ctxt(
         xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, part_name.c_str()));
@@ -362,7 +262,7 @@ xml_doc_ptr parse_xml(const piece_source& next_piece, const std::string& part_na
     xmlCtxtUseOptions(ctxt.get(), safe_options);
     parse_state st;
     guard_tree_context(ctxt.get(), st);
-    stream_children(ctxt.get(), st, stream);
+    if (install) install(ctxt.get());
     const error_capture capture(st);
 
     // The tree is the context's until it is taken; whatever happens, it is freed once.

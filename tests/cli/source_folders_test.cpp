@@ -36,10 +36,10 @@ TEST(source_folder_names, two_sources_of_one_name_keep_their_parts_apart) {
     test::write_docx(dir / "a" / "report.docx", test::para("First", "Heading1"), styles);
     test::write_docx(dir / "b" / "report.docx", test::para("Second", "Heading1"), styles);
     std::ostringstream out, err;
-    const int code = run_split_command({"--style", "Heading 1", "--out", (dir / "out").string(),
-                                        (dir / "a" / "report.docx").string(),
-                                        (dir / "b" / "report.docx").string()},
-                                       out, err);
+    const int code = run_split_command(
+        {"--style", "Heading 1", "--out", (dir / "out").string(),
+         (dir / "a" / "report.docx").string(), (dir / "b" / "report.docx").string()},
+        out, err);
     EXPECT_EQ(code, 0) << err.str();
     EXPECT_EQ(test::file_names(dir / "out"), (std::vector<std::string>{"report", "report-2"}));
     EXPECT_EQ(test::file_names(dir / "out" / "report"),

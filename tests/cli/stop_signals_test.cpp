@@ -54,13 +54,14 @@ process_end split_and_signal(const std::filesystem::path& source, const std::fil
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string program = QUIRELANE_SPLIT_PROGRAM;
-    std::vector<std::string> args = {program,     "--style", "Heading 1", "--out",
-                                     out.string(), source.string()};
+    std::vector<std::string> args = {program, "--style",    "Heading 1",
+                                     "--out", out.string(), source.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(err_pipe[1]);
     if (spawned != 0) {

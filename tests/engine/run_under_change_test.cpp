@@ -132,8 +132,9 @@ TEST(run_under_change, a_source_replaced_by_rename_elsewhere_is_no_change) {
     write_source(dir / "source.docx");
     test::write_docx(dir / "saved.docx", para("newer"), styles);
     std::filesystem::create_directory(dir / "out");
-    const auto r = run(dir / "source.docx", dir / "out", 1,
-                       [&dir] { std::filesystem::rename(dir / "saved.docx", dir / "source.docx"); });
+    const auto r = run(dir / "source.docx", dir / "out", 1, [&dir] {
+        std::filesystem::rename(dir / "saved.docx", dir / "source.docx");
+    });
     ASSERT_FALSE(r.failure) << *r.failure;
     EXPECT_EQ(r.finished_count, 3);
 }
@@ -186,7 +187,8 @@ TEST(run_under_change, a_folder_renamed_during_a_part_orphans_nothing) {
     std::filesystem::create_directory(dir / "out");
     folder_renaming_file_operations files(dir / "out", dir / "moved");
 
-    const auto r = run(dir / "source.docx", dir / "out", 0, [] {}, files);
+    const auto r = run(
+        dir / "source.docx", dir / "out", 0, [] {}, files);
 
     ASSERT_TRUE(r.failure.has_value());
     EXPECT_EQ(*r.failure, "cannot write '" + (dir / "out" / "03_Three.docx").string() +
@@ -229,7 +231,8 @@ TEST(run_under_change, without_unnamed_files_hidden_files_are_used_and_removed) 
         named_only_file_operations files;
         files.fail_write_of_part = failing_part;
 
-        const auto r = run(dir / "source.docx", dir / "out", 0, [] {}, files);
+        const auto r = run(
+            dir / "source.docx", dir / "out", 0, [] {}, files);
 
         if (failing_part == 0) {
             ASSERT_FALSE(r.failure) << *r.failure;
