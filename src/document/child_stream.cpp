@@ -155,6 +155,7 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const 
                 s.parent = started;
                 s.inside = true;
                 s.level = 0;
+                if (s.stream.observer) s.stream.observer->parent_started(as_view(uri));
             }
         } catch (...) {
             record_failure(ctx);
@@ -239,9 +240,9 @@ void on_characters(void* ctx, const xmlChar* text, int length) {
     if (s.level == 0 || failed(ctx)) return;
     try {
         if (s.stream.observer) {
-            s.stream.observer->text(
-                s.level - 1,
-                std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+            s.stream.observer->text(s.level - 1,
+                                    std::string_view(reinterpret_cast<const char*>(text),
+                                                     static_cast<std::size_t>(length)));
         }
         if (!s.building) return;
         s.builder.characters(ctx, text, length);
@@ -260,9 +261,9 @@ void on_cdata(void* ctx, const xmlChar* text, int length) {
     if (s.level == 0 || failed(ctx)) return;
     try {
         if (s.stream.observer) {
-            s.stream.observer->text(
-                s.level - 1,
-                std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+            s.stream.observer->text(s.level - 1,
+                                    std::string_view(reinterpret_cast<const char*>(text),
+                                                     static_cast<std::size_t>(length)));
         }
         if (!s.building) return;
         s.builder.cdataBlock(ctx, text, length);

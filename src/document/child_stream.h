@@ -33,6 +33,8 @@ class sax_attributes {
 class child_observer {
   public:
     virtual ~child_observer() = default;
+    // The streamed element has started; `ns` is its namespace.
+    virtual void parent_started(std::string_view ns) { (void)ns; }
     virtual void start(int depth, std::string_view local_name, std::string_view ns,
                        const sax_attributes& attributes) = 0;
     virtual void end(int depth, std::string_view local_name, std::string_view ns) = 0;

@@ -14,6 +14,10 @@ class error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a run says when its source was written to while it ran.
+inline constexpr const char* changed_source_description =
+    "the source document changed during the run";
+
 // The text a failure is reported with: its own, or "out of memory" for a failed allocation,
 // whose own text names no cause a reader understands.
 inline std::string description(const std::exception& e) {

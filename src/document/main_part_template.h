@@ -19,6 +19,10 @@ class main_part_template {
     // A whole main part whose w:body holds `body_content`, the pieces in order.
     std::string render(std::span<const std::string_view> body_content) const;
 
+    // The text before and after the body's content.
+    const std::string& before_body_content() const { return before_body_content_; }
+    const std::string& after_body_content() const { return after_body_content_; }
+
   private:
     std::string before_body_content_;
     std::string after_body_content_;

@@ -42,8 +42,9 @@ class output_file {
             case ZIP_SOURCE_SUPPORTS:
                 return ZIP_SOURCE_SUPPORTS_WRITABLE;
             case ZIP_SOURCE_BEGIN_WRITE:
+                // The file itself is made when the first bytes leave memory.
                 pos_ = size_ = 0;
-                return file_->create() ? 0 : fail(ZIP_ER_TMPOPEN);
+                return 0;
             case ZIP_SOURCE_WRITE:
                 if (!file_->write_at(static_cast<const char*>(data), len, pos_)) {
                     return fail(ZIP_ER_WRITE);

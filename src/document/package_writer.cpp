@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 
 #include "document/error.h"
+#include "document/function_source.h"
 #include "document/output_file_source.h"
 #include "document/part_file.h"
 
@@ -18,6 +20,11 @@ namespace {
 
 // Deflate level of the rewritten main part: zlib's default balance of size and speed.
 constexpr zip_uint32_t main_part_deflate_level = 6;
+
+// The size a piece source reports before its bytes are known. libzip takes it only to choose
+// the local header's form (no Zip64 record below 4 GiB) and writes the real sizes once the
+// entry is complete; a main part is far below that bound.
+constexpr zip_uint64_t size_before_known = 1;
 
 [[noreturn]] void cannot_write(const std::filesystem::path& target, const std::string& why) {
     throw error("cannot write '" + target.string() + "': " + why);
@@ -44,19 +51,6 @@ std::optional<std::string> refusal_of_target(const zip_package& source, int fold
     return std::nullopt;
 }
 
-// Opens the folder a part goes to and makes sure that the name in it may be taken.
-unique_fd open_target_folder(const zip_package& source, const std::filesystem::path& target,
-                             file_operations& files) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    unique_fd fd(files.open_folder(folder.c_str()));
-    if (!fd) cannot_write(target, "output folder: " + std::string(std::strerror(errno)));
-    if (auto reason = refusal_of_target(source, fd.get(), target.filename().string())) {
-        cannot_write(target, *reason);
-    }
-    return fd;
-}
-
 // Why closing failed: the system's reason where there is one ("No space left on device").
 std::string close_failure(zip_t* archive) {
     const zip_error_t* err = zip_get_error(archive);
@@ -65,6 +59,81 @@ std::string close_failure(zip_t* archive) {
     }
     return zip_strerror(archive);
 }
+
+// A libzip source of the replacement's bytes as they come. What the pieces' source throws is
+// kept in `failure` for the caller, since it cannot cross libzip.
+class piece_entry {
+  public:
+    piece_entry(const piece_source& pieces, std::exception_ptr& failure)
+        : pieces_(pieces), failure_(failure) {}
+
+    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_READ:
+                return read(static_cast<char*>(data), len);
+            case ZIP_SOURCE_STAT: {
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error_.get());
+                if (!st) return -1;
+                zip_stat_init(st);
+                st->size = size_before_known;
+                st->comp_method = ZIP_CM_STORE;
+                st->encryption_method = ZIP_EM_NONE;
+                st->mtime = time(nullptr);
+                st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD |
+                             ZIP_STAT_MTIME;
+                return sizeof(*st);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(error_.get(), data, len);
+            case ZIP_SOURCE_FREE:
+                delete this;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(error_.get(), ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+  private:
+    zip_int64_t read(char* out, zip_uint64_t len) {
+        zip_uint64_t done = 0;
+        try {
+            while (done < len) {
+                if (at_ == piece_.size()) {
+                    if (ended_ || !pieces_(piece_)) {
+                        ended_ = true;
+                        break;
+                    }
+                    at_ = 0;
+                    continue;
+                }
+                const std::size_t n = std::min<std::size_t>(len - done, piece_.size() - at_);
+                std::memcpy(out + done, piece_.data() + at_, n);
+                done += n;
+                at_ += n;
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+            zip_error_set(error_.get(), ZIP_ER_READ, 0);
+            return -1;
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
+    const piece_source& pieces_;
+    std::exception_ptr& failure_;
+    std::string_view piece_;
+    std::size_t at_ = 0;
+    bool ended_ = false;
+    zip_error_owner error_;
+};
 
 void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int32_t method,
                zip_uint32_t level) {
@@ -80,34 +149,53 @@ void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int3
 }  // namespace
 
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
-                        const std::string& replacement, const std::filesystem::path& folder,
+                        const piece_source& replacement, const folder_choice& folder,
                         const std::string& name, file_operations& files) {
-    const std::filesystem::path target = folder / name;
-    const unique_fd folder_fd = open_target_folder(source, target, files);
-
-    // Just before the part takes its name: the source must still be what the run read, and the
+    // The folder is chosen and opened when the copy first needs it; it is checked there too.
+    std::optional<std::filesystem::path> chosen;
+    unique_fd folder_fd;
+    const auto target = [&] { return (chosen ? *chosen : folder()) / name; };
+    const part_file::folder_opener open_folder = [&](std::string& refusal) {
+        chosen = folder();
+        const std::filesystem::path path = chosen->empty() ? "." : *chosen;
+        folder_fd.reset(files.open_folder(path.c_str()));
+        if (!folder_fd) {
+            refusal =
+                "cannot write '" + target().string() + "': output folder: " + std::strerror(errno);
+            return -1;
+        }
+        if (auto reason = refusal_of_target(source, folder_fd.get(), name)) {
+            refusal = "cannot write '" + target().string() + "': " + *reason;
+            return -1;
+        }
+        return folder_fd.get();
+    };
+    // Just before the copy takes its name: the source must still be what the run read, and the
     // name must still be one that may be replaced.
     const part_file::commit_check check = [&]() -> std::optional<std::string> {
         if (source.file().changed_since_open()) return changed_source_description;
         if (auto reason = refusal_of_target(source, folder_fd.get(), name)) {
-            return "cannot write '" + target.string() + "': " + *reason;
+            return "cannot write '" + target().string() + "': " + *reason;
         }
         return std::nullopt;
     };
-    const auto file = std::make_shared<part_file>(files, folder_fd.get(), name);
+
+    const auto file = std::make_shared<part_file>(files, open_folder, name);
+    std::exception_ptr replacement_failure;
     zip_error_owner err;
     zip_source_ptr output(create_output_file_source(file, check, err.get()));
     zip_ptr out(output ? zip_open_from_source(output.get(), ZIP_CREATE | ZIP_TRUNCATE, err.get())
                        : nullptr);
-    if (!out) cannot_write(target, err.text());
+    if (!out) cannot_write(target(), err.text());
     output.release();  // the archive owns it now
 
     try {
         for (const zip_entry& e : source.entries()) {
             if (e.index == replaced.index) {
                 add_entry(out.get(), e.name,
-                          zip_source_ptr(zip_source_buffer(out.get(), replacement.data(),
-                                                           replacement.size(), 0)),
+                          zip_source_ptr(create_function_source(
+                              std::make_unique<piece_entry>(replacement, replacement_failure),
+                              zip_get_error(out.get()))),
                           ZIP_CM_DEFLATE, main_part_deflate_level);
             } else {
                 add_entry(out.get(), e.name,
@@ -117,16 +205,31 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
             }
         }
     } catch (const error& e) {
-        cannot_write(target, e.what());
+        cannot_write(target(), e.what());
     }
 
     // Closing writes the archive and gives it its name.
     if (zip_close(out.get()) != 0) {
         // The archive stays open after a failed close; the deleter discards it.
+        if (replacement_failure) std::rethrow_exception(replacement_failure);
         if (!file->refusal().empty()) throw error(file->refusal());
-        cannot_write(target, close_failure(out.get()));
+        cannot_write(target(), close_failure(out.get()));
     }
     out.release();  // closed successfully: freed by zip_close
+}
+
+void write_package_copy(const zip_package& source, const zip_entry& replaced,
+                        const std::string& replacement, const std::filesystem::path& folder,
+                        const std::string& name, file_operations& files) {
+    bool given = false;
+    const piece_source whole = [&](std::string_view& piece) {
+        if (given) return false;
+        piece = replacement;
+        given = true;
+        return true;
+    };
+    write_package_copy(
+        source, replaced, whole, [&folder] { return folder; }, name, files);
 }
 
 }  // namespace quirelane::document

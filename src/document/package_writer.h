@@ -1,26 +1,35 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "document/file_operations.h"
+#include "document/xml_parser.h"
 #include "document/zip_package.h"
 
 namespace quirelane::document {
 
-// What a run says when its source was written to while it ran.
-inline constexpr const char* changed_source_description =
-    "the source document changed during the run";
+// The folder a copy goes to, asked for once, when the copy first needs it: when it grows too
+// large to be held in memory, or else when it is complete.
+using folder_choice = std::function<std::filesystem::path()>;
 
-// Writes a copy of `source` as the file `name` in `folder`, in which the entry `replaced` holds
-// `replacement`. Every other entry keeps its name, place and compressed bytes (nothing is
-// inflated or deflated again); `replacement` is deflated. The copy is written to a temporary
-// file in the folder and renamed over `name` when complete, so a failure leaves no partial file
-// under `name` and a file already there keeps its content. Refuses to write over the source
-// package itself, under any path, and over a read-only file; refuses to give the copy its name
-// when the source has changed since it was opened (changed_source_description). Every file
-// operation goes through `files`. Throws quirelane::error "cannot write 'FOLDER/NAME': reason"
-// with the system's reason.
+// Writes a copy of `source` as the file `name` in the folder `folder` gives, in which the entry
+// `replaced` holds the bytes `replacement` yields, piece by piece (it may block until the next
+// piece is ready); they are deflated as they come. Every other entry keeps its name, place and
+// compressed bytes (nothing is inflated or deflated again). The copy is written to a file
+// without a name (or a hidden one) in the folder and given its name when complete, so a failure
+// leaves nothing under `name` and a file already there keeps its content. Refuses to write over
+// the source package itself, under any path, and over a read-only file; refuses to give the
+// copy its name when the source has changed since it was opened (changed_source_description).
+// Every file operation goes through `files`. Throws quirelane::error "cannot write
+// 'FOLDER/NAME': reason" with the system's reason, or whatever `replacement` threw. `source`
+// must not be used by another thread meanwhile.
+void write_package_copy(const zip_package& source, const zip_entry& replaced,
+                        const piece_source& replacement, const folder_choice& folder,
+                        const std::string& name, file_operations& files = system_file_operations());
+
+// The same with the whole replacement at hand and a folder known beforehand.
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const std::string& replacement, const std::filesystem::path& folder,
                         const std::string& name, file_operations& files = system_file_operations());

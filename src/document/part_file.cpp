@@ -38,12 +38,17 @@ constexpr int max_name_attempts = 100;
 
 }  // namespace
 
-part_file::part_file(file_operations& files, int folder, std::string name)
-    : files_(files), folder_(folder), name_(std::move(name)) {}
+part_file::part_file(file_operations& files, folder_opener open_folder, std::string name)
+    : files_(files), open_folder_(std::move(open_folder)), name_(std::move(name)) {}
 
 part_file::~part_file() { discard(); }
 
 bool part_file::create() {
+    if (fd_) return true;
+    if (folder_ < 0) {
+        folder_ = open_folder_(refusal_);
+        if (folder_ < 0) return false;
+    }
     fd_.reset(files_.create_unnamed(folder_, new_file_mode));
     if (fd_) {
         unnamed_ = true;
@@ -97,6 +102,7 @@ bool part_file::flush() {
 }
 
 bool part_file::write_out(const char* data, std::size_t length, std::uint64_t offset) {
+    if (!create()) return false;
     while (length > 0) {
         const ssize_t n = files_.write_at(fd_.get(), data, length, static_cast<off_t>(offset));
         if (n < 0) {
@@ -117,7 +123,7 @@ bool part_file::commit(const commit_check& check) {
         errno = error;
         return false;
     };
-    if (!flush()) return fail();
+    if (!create() || !flush()) return fail();
     if (!unnamed_) {
         // Closing reports a write that only failed when the data left (on a network folder).
         if (::close(fd_.release()) != 0) return fail();

@@ -11,24 +11,25 @@
 
 namespace quirelane::document {
 
-// One part file as it is written: a file without a name in the open output folder (or, where
-// the file system cannot make one, a hidden file with a random name) that becomes `name` only
-// when committed, so that `name` is always either the whole new file or what was there before.
-// Small files are assembled in memory and written with one call; a file that grows past a few
-// MiB is written out as it grows. Every file operation goes through `files`; `folder` must stay
-// open while this lives. Not thread-safe; destroying it uncommitted removes what was written.
+// One part file as it is written: a file without a name in the output folder (or, where the
+// file system cannot make one, a hidden file with a random name) that becomes `name` only when
+// committed, so that `name` is always either the whole new file or what was there before. A
+// small file is assembled in memory and written with one call when it is committed; a file that
+// grows past a few MiB is written out as it grows. The folder is opened, through `open_folder`,
+// only when the file is first written. Every file operation goes through `files`. Not
+// thread-safe; destroying it uncommitted removes what was written.
 class part_file {
   public:
     // Whether the name may be taken now: nothing when it may, else why not.
     using commit_check = std::function<std::optional<std::string>()>;
+    // Opens the folder the file goes to and returns its descriptor, which must stay open while
+    // this lives; -1 with errno set, or with `refusal` set, when it cannot or may not.
+    using folder_opener = std::function<int(std::string& refusal)>;
 
-    part_file(file_operations& files, int folder, std::string name);
+    part_file(file_operations& files, folder_opener open_folder, std::string name);
     ~part_file();
     part_file(const part_file&) = delete;
     part_file& operator=(const part_file&) = delete;
-
-    // Creates the file. False with errno set when it cannot.
-    bool create();
 
     // Writes `length` bytes at `offset`. False with errno set when the system refuses.
     bool write_at(const char* data, std::size_t length, std::uint64_t offset);
@@ -41,16 +42,18 @@ class part_file {
     // Removes what was written; the name is not touched.
     void discard() noexcept;
 
-    // Why commit() was refused; empty otherwise.
+    // Why the file was refused (by its folder's opener or by commit()'s check); empty otherwise.
     const std::string& refusal() const { return refusal_; }
 
   private:
+    bool create();
     bool flush();
     bool write_out(const char* data, std::size_t length, std::uint64_t offset);
     bool link_into_place();
 
     file_operations& files_;
-    int folder_;
+    folder_opener open_folder_;
+    int folder_ = -1;
     std::string name_;
     unique_fd fd_;
     bool unnamed_ = false;

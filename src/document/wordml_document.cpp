@@ -1,11 +1,9 @@
 #include "document/wordml_document.h"
 
-#include "document/child_stream.h"
 #include "document/entry_pipe.h"
 #include "document/error.h"
 #include "document/limits.h"
 #include "document/xml_names.h"
-#include "document/xml_parser.h"
 
 namespace quirelane::document {
 namespace {
@@ -23,30 +21,32 @@ bool is_document_body(const xmlNode* element) {
 
 }  // namespace
 
-wordml_document wordml_document::read(wordml_package package, const body_element_sink& take,
-                                      const stop_request& stop) {
-    wordml_document doc(std::move(package));
-    const zip_entry& main = *doc.package_.main_part;
-    child_stream body_stream;
-    body_stream.is_parent = is_document_body;
-    body_stream.take = [&take, &stop](xmlNode* element) {
-        if (stop && stop()) throw stopped{};
-        if (take) take(element, as_view(element->parent->ns->href));
-    };
+xml_doc_ptr wordml_document::parse_main_part(child_stream body, const stop_request& stop) const {
+    const zip_entry& main = *package_.main_part;
+    body.is_parent = is_document_body;
+    xml_doc_ptr tree;
     consume_while_inflating(
-        doc.package_.package, main, limits::max_parsed_part_bytes,
+        package_.package, main, limits::max_parsed_part_bytes,
         [&](const piece_source& pieces) {
-            doc.tree_ = parse_streaming_children(pieces, main.name, body_stream);
+            tree = parse_streaming_children(pieces, main.name, body);
         },
         stop);
 
-    xmlNode* root = xmlDocGetRootElement(doc.tree_.get());
+    xmlNode* root = xmlDocGetRootElement(tree.get());
     const std::string_view ns = root && root->ns ? as_view(root->ns->href) : std::string_view{};
     if (!root || !is_main_namespace(ns) || as_view(root->name) != "document") {
         throw error("not a WordprocessingML document: the root element of " + main.name +
                     " is not w:document");
     }
-    doc.main_namespace_ = std::string(ns);
+    return tree;
+}
+
+wordml_document wordml_document::read(wordml_package package, child_stream body,
+                                      const stop_request& stop) {
+    wordml_document doc(std::move(package));
+    doc.tree_ = doc.parse_main_part(std::move(body), stop);
+    xmlNode* root = xmlDocGetRootElement(doc.tree_.get());
+    doc.main_namespace_ = std::string(as_view(root->ns->href));
     for (xmlNode* n = root->children; n; n = n->next) {
         if (is_element(n, doc.main_namespace_, "body")) {
             doc.body_ = n;
@@ -54,14 +54,28 @@ wordml_document wordml_document::read(wordml_package package, const body_element
         }
     }
     if (!doc.body_) {
-        throw error("not a WordprocessingML document: " + main.name + " has no w:body");
+        throw error("not a WordprocessingML document: " + doc.main_part().name + " has no w:body");
     }
     return doc;
+}
+
+wordml_document wordml_document::read(wordml_package package, const body_element_sink& take,
+                                      const stop_request& stop) {
+    child_stream body;
+    body.take = [&take, &stop](xmlNode* element) {
+        if (stop && stop()) throw stopped{};
+        if (take) take(element, as_view(element->parent->ns->href));
+    };
+    return read(std::move(package), std::move(body), stop);
 }
 
 wordml_document wordml_document::open(const std::filesystem::path& path,
                                       const body_element_sink& take, const stop_request& stop) {
     return read(wordml_package::open(path), take, stop);
+}
+
+void wordml_document::read_body_again(child_stream body, const stop_request& stop) const {
+    parse_main_part(std::move(body), stop);
 }
 
 }  // namespace quirelane::document

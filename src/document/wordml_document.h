@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "document/c_handles.h"
+#include "document/child_stream.h"
+#include "document/error.h"
 #include "document/wordml_package.h"
 
 namespace quirelane::document {
@@ -22,16 +24,23 @@ class wordml_document {
     using body_element_sink =
         std::function<void(xmlNode* element, std::string_view main_namespace)>;
 
-    // Reads the main part of an opened package, streaming its body through `take` (an empty sink
-    // drops it); a second thread inflates the part while this one parses it. Throws
-    // quirelane::error saying what is wrong and where, whatever `take` throws, or
-    // quirelane::stopped once `stop` says so.
+    // Reads the main part of an opened package, streaming the children of its w:body through
+    // `body` (whose is_parent is set here); a second thread inflates the part while this one
+    // parses it. Throws quirelane::error saying what is wrong and where, whatever a callback of
+    // `body` throws, or quirelane::stopped once `stop` says so (asked before every piece).
+    static wordml_document read(wordml_package package, child_stream body,
+                                const stop_request& stop = {});
+
+    // read, with each child handed whole to `take` (an empty sink drops it).
     static wordml_document read(wordml_package package, const body_element_sink& take,
                                 const stop_request& stop = {});
 
     // wordml_package::open, then read.
     static wordml_document open(const std::filesystem::path& path, const body_element_sink& take,
                                 const stop_request& stop = {});
+
+    // Reads the body again, as read does; the rest of the main part is already here.
+    void read_body_again(child_stream body, const stop_request& stop = {}) const;
 
     const zip_package& package() const { return package_.package; }
     const zip_entry& main_part() const { return *package_.main_part; }
@@ -46,6 +55,9 @@ class wordml_document {
 
   private:
     explicit wordml_document(wordml_package package) : package_(std::move(package)) {}
+
+    // Parses the main part with the body's children streamed through `body`.
+    xml_doc_ptr parse_main_part(child_stream body, const stop_request& stop) const;
 
     wordml_package package_;
     xml_doc_ptr tree_;

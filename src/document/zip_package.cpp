@@ -60,35 +60,50 @@ void check_signature(const source_file& file) {
 
 }  // namespace
 
+zip_ptr zip_package::open_handle(const std::shared_ptr<const source_file>& file) {
+    zip_error_owner err;
+    zip_source_ptr input(create_input_file_source(file, err.get()));
+    zip_ptr zip;
+    if (input) {
+        zip.reset(zip_open_from_source(input.get(), ZIP_RDONLY, err.get()));
+        // The archive owns the source once it is open; a failed open leaves it to us.
+        if (zip) input.release();
+    }
+    if (zip) return zip;
+    const int code = zip_error_code_zip(err.get());
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            throw error("not a .docx package: not a zip archive");
+        case ZIP_ER_MEMORY:
+            throw std::bad_alloc();
+        case ZIP_ER_INCONS:
+            throw error("damaged package: the zip directory is inconsistent");
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+        case ZIP_ER_NOENT:
+            throw error("cannot open '" + file->path().string() + "': " + err.text());
+        default:
+            throw error("not a .docx package: " + zip_error_text(code));
+    }
+}
+
+zip_package zip_package::another_reader() const {
+    zip_package other;
+    other.file_ = file_;
+    other.zip_ = open_handle(file_);
+    other.entries_ = entries_;
+    if (zip_get_num_entries(other.zip_.get(), 0) != static_cast<zip_int64_t>(entries_.size())) {
+        throw error(changed_source_description);
+    }
+    return other;
+}
+
 zip_package zip_package::open(const std::filesystem::path& path) {
     zip_package pkg;
     pkg.file_ = std::make_shared<const source_file>(source_file::open(path));
     check_signature(*pkg.file_);
 
-    zip_error_owner err;
-    zip_source_ptr input(create_input_file_source(pkg.file_, err.get()));
-    if (input) {
-        pkg.zip_.reset(zip_open_from_source(input.get(), ZIP_RDONLY, err.get()));
-        // The archive owns the source once it is open; a failed open leaves it to us.
-        if (pkg.zip_) input.release();
-    }
-    if (!pkg.zip_) {
-        const int code = zip_error_code_zip(err.get());
-        switch (code) {
-            case ZIP_ER_NOZIP:
-                throw error("not a .docx package: not a zip archive");
-            case ZIP_ER_MEMORY:
-                throw std::bad_alloc();
-            case ZIP_ER_INCONS:
-                throw error("damaged package: the zip directory is inconsistent");
-            case ZIP_ER_OPEN:
-            case ZIP_ER_READ:
-            case ZIP_ER_NOENT:
-                throw error("cannot open '" + path.string() + "': " + err.text());
-            default:
-                throw error("not a .docx package: " + zip_error_text(code));
-        }
-    }
+    pkg.zip_ = open_handle(pkg.file_);
 
     const zip_int64_t count = zip_get_num_entries(pkg.zip_.get(), 0);
     std::unordered_set<std::string> seen;

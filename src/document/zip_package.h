@@ -57,11 +57,16 @@ class zip_package {
     // 64 KiB).
     void verify_all(const stop_request& stop = {}) const;
 
+    // The same archive read through a libzip handle of its own, over the same descriptor, for
+    // another thread: one handle is never used by two threads at once. Its entries are these.
+    zip_package another_reader() const;
+
     // The libzip handle, for copying entries' compressed bytes into another archive.
     zip_t* handle() const { return zip_.get(); }
 
   private:
     zip_package() = default;
+    static zip_ptr open_handle(const std::shared_ptr<const source_file>& file);
     [[noreturn]] void throw_read_failure(const zip_entry& entry, const zip_error_t* err) const;
     // Streams an entry through `sink` in chunks; returns the number of bytes inflated.
     template <typename Sink>

@@ -1,48 +1,144 @@
 #include "engine/split_run.h"
 
 #include <exception>
-#include <span>
 
 #include "document/error.h"
-#include "engine/part_writer.h"
-#include "engine/run_source.h"
+#include "document/main_part_template.h"
+#include "document/section_properties.h"
+#include "document/styles.h"
+#include "document/xml_names.h"
+#include "engine/part_pipeline.h"
+#include "engine/run_plan.h"
 
 namespace quirelane::engine {
 namespace {
 
-using part_action = std::function<void(const part_writer&, std::span<const body_element>, int)>;
+// The second reading of the body: each element, its sections made continuous, goes as text to
+// the part it belongs to, and a part is saved as soon as the next one begins. Progress and the
+// stop flag are looked at once per element, as the plan numbers them.
+class part_writer final : public document::child_observer, public document::child_text_sink {
+  public:
+    part_writer(const run_request& request, const body_plan& plan,
+                const document::main_part_template& main_part, part_pipeline& pipeline)
+        : request_(request), plan_(plan), main_part_(main_part), pipeline_(pipeline) {}
 
-void run(const run_request& request, const part_action& emit) {
+    void parent_started(std::string_view ns) override { ns_ = std::string(ns); }
+
+    void start(int depth, std::string_view local_name, std::string_view ns,
+               const document::sax_attributes&) override {
+        if (depth != 0) return;
+        if (!request_.is_running.load()) throw stopped{};
+        // The body has more elements than it had when it was planned.
+        if (index_ >= plan_.total) throw error(changed_source_description);
+        if (next_part_ < plan_.parts.size() && plan_.parts[next_part_].first_element == index_) {
+            if (next_part_ > 0) save_part();
+            begin_part(plan_.parts[next_part_++]);
+        }
+        // A body-level w:sectPr is one of those every part ends with, and is not repeated.
+        skipping_ = !plan_.body_section_properties.empty() && local_name == "sectPr" && ns == ns_;
+    }
+    void end(int, std::string_view, std::string_view) override {}
+    void text(int, std::string_view) override {}
+
+    bool element_ended(xmlNode* element) override {
+        if (document::is_element(element, ns_, "sectPr")) {
+            document::make_section_continuous(element);
+        }
+        return true;
+    }
+    bool keep_whole(const xmlNode* element) const override {
+        return document::is_element(element, ns_, "sectPr");
+    }
+    void piece(std::string_view text) override {
+        if (!skipping_) pipeline_.append(text);
+    }
+    void child_done() override {
+        request_.receiver.progress(progress_value(index_++, plan_.total));
+    }
+
+    // After the last element: the last part is saved unless the run was stopped.
+    void finish() {
+        if (index_ != plan_.total) throw error(changed_source_description);
+        if (request_.is_running.load() && open_) {
+            save_part();
+        } else {
+            pipeline_.abandon_part();
+        }
+    }
+
+    int file_count() const { return file_count_; }
+
+  private:
+    // A part's main part: everything before the body's content, the body's own section
+    // properties but the last, its elements, the last section properties, and the rest.
+    void begin_part(const planned_part& part) {
+        pipeline_.begin_part(part.file_name);
+        open_ = true;
+        pipeline_.append(main_part_.before_body_content());
+        const auto& sections = plan_.body_section_properties;
+        for (std::size_t s = 0; s + 1 < sections.size(); ++s) pipeline_.append(sections[s]);
+    }
+
+    void save_part() {
+        if (!plan_.body_section_properties.empty()) {
+            pipeline_.append(plan_.body_section_properties.back());
+        }
+        pipeline_.append(main_part_.after_body_content());
+        pipeline_.save_part(request_.output_folder());
+        open_ = false;
+        ++file_count_;
+    }
+
+    const run_request& request_;
+    const body_plan& plan_;
+    const document::main_part_template& main_part_;
+    part_pipeline& pipeline_;
+    std::string ns_;
+    std::size_t index_ = 0;
+    std::size_t next_part_ = 0;
+    bool skipping_ = false;
+    bool open_ = false;
+    int file_count_ = 0;
+};
+
+// Reads the plan of the request's run; every entry is inflated and checked once before any is
+// copied into a part.
+run_plan plan_request(const run_request& request, const stop_request& stop) {
+    auto package = document::wordml_package::open(request.source);
+    const std::string target_id =
+        document::style_id_for_display_name(package.styles, request.style_name);
+    run_plan plan = plan_run(std::move(package), target_id, stop);
+    plan.document.package().verify_all(stop);
+    return plan;
+}
+
+}  // namespace
+
+void run_process(const run_request& request) {
     run_receiver& receiver = request.receiver;
-    int file_count = 0;
     // Reading and checking ask this often, so that a stop takes effect in every phase.
     const stop_request stop = [&request] { return !request.is_running.load(); };
+    int file_count = 0;
     try {
-        const run_source source = read_run_source(request.source, request.style_name, stop);
-        // Every entry is inflated and checked once before any is copied into a part.
-        source.document.package().verify_all(stop);
-        const std::span<const body_element> all_elements = source.elements;
-        const std::size_t total = all_elements.size();
-        const part_writer writer(source);
-
-        // The batch being gathered is all_elements[batch_start, i).
-        std::size_t batch_start = 0;
-        std::size_t i = 0;
-        for (; i < total; ++i) {
-            if (!request.is_running.load()) break;
-            if (all_elements[i].is_cut && i > batch_start) {
-                ++file_count;
-                emit(writer, all_elements.subspan(batch_start, i - batch_start), file_count);
-                batch_start = i;
-            }
-            receiver.progress(progress_value(i, total));
+        const run_plan plan = plan_request(request, stop);
+        const document::main_part_template main_part(plan.document);
+        part_pipeline pipeline(plan.document.package(), plan.document.main_part(), request.files,
+                               request.output_folder);
+        part_writer writer(request, plan.body, main_part, pipeline);
+        document::child_stream body;
+        body.observer = &writer;
+        body.text = &writer;
+        try {
+            plan.document.read_body_again(body, stop);
+            writer.finish();
+        } catch (const stopped&) {
+            // The part being gathered is dropped; those saved before still take their names.
+            pipeline.abandon_part();
         }
-        if (request.is_running.load() && i > batch_start) {
-            ++file_count;
-            emit(writer, all_elements.subspan(batch_start, i - batch_start), file_count);
-        }
+        pipeline.finish();
+        file_count = writer.file_count();
     } catch (const stopped&) {
-        // Stopped while reading: nothing more is written, as after a stop between elements.
+        // Stopped while reading: nothing is written.
     } catch (const std::exception& e) {
         receiver.failed(description(e));
         return;
@@ -50,19 +146,31 @@ void run(const run_request& request, const part_action& emit) {
     receiver.finished(file_count);
 }
 
-}  // namespace
-
-void run_process(const run_request& request) {
-    run(request,
-        [&request](const part_writer& writer, std::span<const body_element> batch, int counter) {
-            writer.save_part(batch, counter, request.output_folder(), request.files);
-        });
-}
-
 void plan_process(const run_request& request,
                   const std::function<void(const std::string& file_name)>& on_part) {
-    run(request, [&on_part](const part_writer& writer, std::span<const body_element> batch,
-                            int counter) { on_part(writer.file_name(batch, counter)); });
+    run_receiver& receiver = request.receiver;
+    const stop_request stop = [&request] { return !request.is_running.load(); };
+    int file_count = 0;
+    try {
+        const run_plan plan = plan_request(request, stop);
+        const auto& parts = plan.body.parts;
+        std::size_t next_part = 0;
+        std::size_t i = 0;
+        for (; i < plan.body.total; ++i) {
+            if (!request.is_running.load()) break;
+            if (next_part < parts.size() && parts[next_part].first_element == i) {
+                if (next_part > 0) on_part(parts[file_count++].file_name);
+                ++next_part;
+            }
+            receiver.progress(progress_value(i, plan.body.total));
+        }
+        if (request.is_running.load() && next_part > 0) on_part(parts[file_count++].file_name);
+    } catch (const stopped&) {
+    } catch (const std::exception& e) {
+        receiver.failed(description(e));
+        return;
+    }
+    receiver.finished(file_count);
 }
 
 int progress_value(std::size_t i, std::size_t total) {

@@ -84,11 +84,5 @@ TEST(part_safe_name, falls_back_to_the_unpadded_section_number) {
     EXPECT_EQ(part_safe_name("Results", 3), "Results");
 }
 
-TEST(strip_white_space, strips_unicode_white_space_only_at_the_ends) {
-    EXPECT_EQ(strip_white_space("\u00a0\u2003 a b \t\n\u3000"), "a b");
-    EXPECT_EQ(strip_white_space("   "), "");
-    EXPECT_EQ(strip_white_space("x"), "x");
-}
-
 }  // namespace
 }  // namespace quirelane::engine

@@ -1,4 +1,5 @@
-#include "engine/part_writer.h"
+// What a part holds: the source's main part with its body replaced by the part's elements and
+// the body's own section properties, every section made continuous.
 
 #include <gtest/gtest.h>
 
@@ -80,44 +81,6 @@ TEST(part_writer, every_body_level_section_properties_stays_with_the_last_one_la
     const std::string last = "<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>";
     EXPECT_EQ(bodies, (std::vector<std::string>{middle + para("A", "Heading1") + last,
                                                 middle + para("B", "Heading1") + last}));
-}
-
-TEST(part_writer, title_text_is_all_character_data_of_the_first_non_empty_paragraph) {
-    temp_dir dir;
-    const std::string body =
-        "<w:tbl><w:tr><w:tc>" + para("Table text") + "</w:tc></w:tr></w:tbl>" + para(" ") +
-        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> SEQ x "
-        "</w:instrText>"
-        "</w:r><w:del w:id=\"1\" w:author=\"a\"><w:r><w:delText>Old </w:delText></w:r></w:del>"
-        "<w:r><w:t>New</w:t></w:r></w:p>";
-    test::write_docx(dir / "in.docx", body);
-    const auto source = read_run_source(dir / "in.docx", "Heading 1");
-    const part_writer writer(source);
-    const std::span<const body_element> elements = source.elements;
-    EXPECT_EQ(writer.title_text(elements), "SEQ x Old New");
-    EXPECT_EQ(writer.file_name(elements, 2), "02_SEQ_x_Old_New.docx");
-    EXPECT_EQ(writer.title_text(elements.first(2)), "");
-}
-
-// Only the paragraphs that can name their part carry a title: the first non-empty one after
-// each cut, and any empty ones before it.
-TEST(part_writer, each_part_is_named_by_its_own_first_non_empty_paragraph) {
-    temp_dir dir;
-    test::write_docx(dir / "in.docx",
-                     para("Intro") + para("intro text") + para(" ", "Heading1") + para("") +
-                         para("First") + para("more") + para("Second", "Heading1"),
-                     {{"Normal", "Normal"}, {"Heading1", "heading 1"}});
-    const auto source = read_run_source(dir / "in.docx", "Heading 1");
-    std::vector<std::string> titles;
-    for (const body_element& el : source.elements) titles.push_back(el.title_text);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Intro", "", "", "", "First", "", "Second"}));
-    const std::atomic<bool> is_running{true};
-    std::vector<std::string> names;
-    test::recording_receiver r;
-    plan_process(test::run_request(dir / "in.docx", "Heading 1", dir.path(), is_running, r),
-                 [&](const std::string& name) { names.push_back(name); });
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"01_Intro.docx", "02_First.docx", "03_Second.docx"}));
 }
 
 }  // namespace

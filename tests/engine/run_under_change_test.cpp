@@ -69,16 +69,33 @@ bool is_whole_package(const std::filesystem::path& path) {
     }
 }
 
+// Does `action` once the first part has taken its name.
+class after_first_part : public document::file_operations {
+  public:
+    explicit after_first_part(std::function<void()> action) : action_(std::move(action)) {}
+    int link_at(int fd, int folder, const char* name) override {
+        const int rc = file_operations::link_at(fd, folder, name);
+        if (rc == 0 && !done_) {
+            done_ = true;
+            action_();
+        }
+        return rc;
+    }
+
+  private:
+    std::function<void()> action_;
+    bool done_ = false;
+};
+
 // Another process rewrites the source in place with bytes of the same length and sets its
-// modification time back, as a sync tool might; the run fails before the next part takes its
-// name, and the parts written before stay whole.
+// modification time back, as a sync tool might, once the first part has its name; the run
+// fails before the next part takes its name, and the first part stays whole.
 TEST(run_under_change, a_source_rewritten_in_place_fails_the_run_before_the_next_part) {
     temp_dir dir;
     write_source(dir / "source.docx");
     std::filesystem::create_directory(dir / "out");
     const std::string path = (dir / "source.docx").string();
-
-    const auto r = run(dir / "source.docx", dir / "out", 3, [&path] {
+    after_first_part files([&path] {
         const pid_t pid = ::fork();
         if (pid == 0) {
             struct stat st {};
@@ -94,8 +111,11 @@ TEST(run_under_change, a_source_rewritten_in_place_fails_the_run_before_the_next
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     });
+
+    const auto r = run(
+        dir / "source.docx", dir / "out", 0, [] {}, files);
 
     ASSERT_TRUE(r.failure.has_value());
     EXPECT_EQ(*r.failure, "the source document changed during the run");

@@ -1,0 +1,145 @@
+#include "engine/run_plan.h"
+
+#include <optional>
+
+#include "document/element_serialiser.h"
+#include "document/section_properties.h"
+#include "document/xml_names.h"
+#include "engine/output_naming.h"
+#include "engine/title_builder.h"
+
+namespace quirelane::engine {
+namespace {
+
+// The text of a paragraph not yet known to name a part is held up to this much; beyond it, it
+// goes through a title builder in case it does.
+constexpr std::size_t held_paragraph_text = 64 * 1024;
+
+// Finds the cuts and the parts' titles as the body streams by. A paragraph is a cut when the
+// first w:pStyle with a w:val below it names the target; it names its part when it is the
+// part's first paragraph with text. Only the text of paragraphs that may name a part is looked
+// at, and only as much of it as can still change the name.
+class plan_observer final : public document::child_observer {
+  public:
+    plan_observer(body_plan& plan, const std::string& target_id, const stop_request& stop)
+        : plan_(plan), target_id_(target_id), stop_(stop) {}
+
+    void parent_started(std::string_view ns) override { ns_ = std::string(ns); }
+
+    void start(int depth, std::string_view local_name, std::string_view ns,
+               const document::sax_attributes& attributes) override {
+        if (depth == 0) {
+            if (stop_ && stop_()) throw stopped{};
+            if (plan_.parts.empty()) plan_.parts.push_back({plan_.total, {}});
+            index_ = plan_.total++;
+            in_paragraph_ = local_name == "p" && ns == ns_;
+            style_found_ = !in_paragraph_;
+            held_.clear();
+            held_out_.reset();
+            // A paragraph of a part still without a title may name it; its text is taken as
+            // it comes.
+            naming_ = in_paragraph_ && !part_has_title_;
+            if (naming_) title_.emplace();
+            return;
+        }
+        if (style_found_ || local_name != "pStyle" || ns != ns_) return;
+        const auto value = attributes.find("val", ns_);
+        if (!value) return;
+        style_found_ = true;
+        if (*value != target_id_) return;
+        // A cut opens a part, which this paragraph may name.
+        if (index_ > 0) plan_.parts.push_back({index_, {}});
+        part_has_title_ = false;
+        if (!naming_) {
+            naming_ = true;
+            if (held_out_) {
+                title_ = std::move(held_out_);
+            } else {
+                title_.emplace();
+                title_->add(held_);
+            }
+            held_.clear();
+        }
+    }
+
+    void end(int depth, std::string_view, std::string_view) override {
+        if (depth != 0 || !naming_) return;
+        if (title_->has_text()) {
+            const int counter = static_cast<int>(plan_.parts.size());
+            plan_.parts.back().file_name =
+                part_file_name(counter, part_safe_name(*title_, counter));
+            part_has_title_ = true;
+        }
+        naming_ = false;
+        title_.reset();
+    }
+
+    void text(int, std::string_view text) override {
+        if (!in_paragraph_) return;
+        if (naming_) {
+            title_->add(text);
+        } else if (!style_found_) {
+            // Held until the paragraph turns out to be a cut, or not.
+            if (held_out_) {
+                held_out_->add(text);
+            } else if (held_.size() + text.size() <= held_paragraph_text) {
+                held_ += text;
+            } else {
+                held_out_.emplace();
+                held_out_->add(held_);
+                held_out_->add(text);
+                held_.clear();
+            }
+        }
+    }
+
+    // Parts that no paragraph named are named from their number.
+    void finish() {
+        for (std::size_t k = 0; k < plan_.parts.size(); ++k) {
+            if (plan_.parts[k].file_name.empty()) {
+                const int counter = static_cast<int>(k + 1);
+                plan_.parts[k].file_name = part_file_name(counter, part_safe_name("", counter));
+            }
+        }
+    }
+
+  private:
+    body_plan& plan_;
+    const std::string& target_id_;
+    const stop_request& stop_;
+    std::string ns_;
+    std::size_t index_ = 0;
+    bool in_paragraph_ = false;
+    bool style_found_ = true;
+    bool part_has_title_ = false;
+    bool naming_ = false;
+    std::optional<title_builder> title_;
+    std::string held_;
+    std::optional<title_builder> held_out_;
+};
+
+}  // namespace
+
+run_plan plan_run(document::wordml_package package, const std::string& target_id,
+                  const stop_request& stop) {
+    body_plan plan;
+    plan_observer observer(plan, target_id, stop);
+    document::element_serialiser serialiser;
+    document::child_stream body;
+    body.observer = &observer;
+    // Only the body's own section properties are built: every part ends with them.
+    body.build = [](std::string_view local_name, std::string_view ns) {
+        return local_name == "sectPr" && document::is_main_namespace(ns);
+    };
+    body.take = [&](xmlNode* section) {
+        const std::string_view ns = document::as_view(section->ns->href);
+        if (ns != document::as_view(section->parent->ns->href)) return;
+        document::make_sections_continuous(section, ns);
+        plan.body_section_properties.push_back(serialiser.serialise(section->doc, section));
+    };
+    auto document = document::wordml_document::read(std::move(package), std::move(body), stop);
+    observer.finish();
+    return {std::move(document), std::move(plan)};
+}
+
+}  // namespace quirelane::engine

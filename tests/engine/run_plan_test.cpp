@@ -1,0 +1,115 @@
+// The plan of a run: where its parts begin and what they are called, read in one pass that
+// keeps no element of the body.
+
+#include "engine/run_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "document/styles.h"
+#include "support/case_names.h"
+#include "support/test_package.h"
+
+namespace quirelane::engine {
+namespace {
+
+using test::para;
+using test::temp_dir;
+
+const std::vector<std::pair<std::string, std::string>> styles = {{"Normal", "Normal"},
+                                                                 {"Heading1", "heading 1"}};
+
+body_plan plan_of(const std::string& body) {
+    temp_dir dir;
+    test::write_docx(dir / "in.docx", body, styles);
+    return plan_run(document::wordml_package::open(dir / "in.docx"), "Heading1", {}).body;
+}
+
+std::vector<std::string> names_of(const body_plan& plan) {
+    std::vector<std::string> names;
+    for (const auto& part : plan.parts) names.push_back(part.file_name);
+    return names;
+}
+
+std::vector<std::size_t> starts_of(const body_plan& plan) {
+    std::vector<std::size_t> starts;
+    for (const auto& part : plan.parts) starts.push_back(part.first_element);
+    return starts;
+}
+
+// A run of text in many pieces of markup, as word processors write a long paragraph.
+std::string runs_of(const std::string& word, int count) {
+    std::string runs;
+    for (int i = 0; i < count; ++i) runs += "<w:r><w:t xml:space=\"preserve\">" + word + "</w:t></w:r>";
+    return runs;
+}
+
+struct naming_case {
+    const char* what;
+    std::string body;
+    std::vector<std::size_t> starts;
+    std::vector<std::string> names;
+};
+
+void PrintTo(const naming_case& c, std::ostream* out) { *out << c.what; }
+
+class plan_naming_test : public ::testing::TestWithParam<naming_case> {};
+
+TEST_P(plan_naming_test, begins_and_names_each_part) {
+    const body_plan plan = plan_of(GetParam().body);
+    EXPECT_EQ(starts_of(plan), GetParam().starts);
+    EXPECT_EQ(names_of(plan), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, plan_naming_test,
+    ::testing::Values(
+        naming_case{"each part is named by its own first paragraph with text",
+                    para("Intro") + para("intro text") + para(" ", "Heading1") + para("") +
+                        para("First") + para("more") + para("Second", "Heading1"),
+                    {0, 2, 6},
+                    {"01_Intro.docx", "02_First.docx", "03_Second.docx"}},
+        naming_case{"all character data counts: field codes and deleted text too, tables not",
+                    "<w:tbl><w:tr><w:tc>" + para("Table text") + "</w:tc></w:tr></w:tbl>" +
+                        para(" ") +
+                        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>"
+                        " SEQ x </w:instrText></w:r><w:del w:id=\"1\" w:author=\"a\"><w:r>"
+                        "<w:delText>Old </w:delText></w:r></w:del><w:r><w:t>New</w:t></w:r></w:p>",
+                    {0},
+                    {"01_SEQ_x_Old_New.docx"}},
+        naming_case{"a part without text is named from its number",
+                    "<w:tbl><w:tr><w:tc>" + para("Table text") + "</w:tc></w:tr></w:tbl>" +
+                        para(" ") + para("", "Heading1") + para("\u00a0"),
+                    {0, 2},
+                    {"01_Section_1.docx", "02_Section_2.docx"}},
+        naming_case{"a cut found in a text box after the paragraph's own text names the part "
+                    "from all of it",
+                    para("Before") +
+                        "<w:p><w:r><w:t>Outer</w:t></w:r><w:r><w:pict><w:txbxContent>" +
+                        para("Boxed", "Heading1") + "</w:txbxContent></w:pict></w:r></w:p>",
+                    {0, 1},
+                    {"01_Before.docx", "02_OuterBoxed.docx"}},
+        naming_case{"a long paragraph before its cut is found is named in full",
+                    para("Before") +
+                        "<w:p><w:r><w:t>" + std::string(100000, 'x') + " tail</w:t></w:r>" +
+                        "<w:r><w:pict><w:txbxContent>" + para("Boxed", "Heading1") +
+                        "</w:txbxContent></w:pict></w:r></w:p>",
+                    {0, 1},
+                    {"01_Before.docx",
+                     "02_" + std::string(40, 'x') + ".docx"}},
+        naming_case{"a heading of many runs repeating one word is named from its words",
+                    "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + runs_of("Loop ", 3000) +
+                        "<w:r><w:t>end</w:t></w:r></w:p>",
+                    {0},
+                    {"01_Loop_end.docx"}}),
+    [](const auto& info) { return test::case_name(info.index, info.param.what); });
+
+TEST(run_plan, counts_every_element_and_keeps_the_bodys_own_section_properties_continuous) {
+    const body_plan plan =
+        plan_of(para("A", "Heading1") + "<w:tbl/>" + para("B", "Heading1") + "<w:sectPr/>");
+    EXPECT_EQ(plan.total, 4u);
+    EXPECT_EQ(plan.body_section_properties,
+              (std::vector<std::string>{"<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"}));
+}
+
+}  // namespace
+}  // namespace quirelane::engine
