@@ -52,7 +52,9 @@ std::string generated_main_part(const std::string& base, const document_shape& s
     std::string out = base.substr(0, body_open + std::string("<w:body>").size());
     body_text text(0x9E3779B97F4A7C15ULL);
     for (int h = 1; h <= shape.headings; ++h) {
-        out += text.heading(h);
+        out += h == 1 && shape.long_heading_runs > 0
+                   ? text.long_heading(shape.long_heading_runs, shape.long_heading_run_words)
+                   : text.heading(h);
         for (int e = 1; e <= shape.elements_per_heading; ++e) {
             out += e % 10 == 0 ? text.table() : text.paragraph();
         }

@@ -25,6 +25,7 @@ int rounds = 3;
 constexpr const char* main_part = "word/document.xml";
 constexpr int writer_deflate_level = 6;
 constexpr double mib = 1024.0 * 1024.0;
+constexpr double memory_goal_mib = 64;
 
 struct result {
     int parts = 0;
@@ -161,11 +162,12 @@ int main(int argc, char** argv) {
         }
         const list_result listing = measure_list_styles(split, dir / "text-heavy.docx");
 
-        std::printf("peak memory (goal: at most 3 x inflated main part + 50 MiB)\n");
+        std::printf("peak memory (goal: under %.0f MiB for any document)\n", memory_goal_mib);
         for (const qb::bench_document& d : qb::bench_documents()) {
             const result& r = results[d.key];
-            std::printf("  %-20s %7.1f MiB of %7.1f MiB allowed\n", d.file_name,
-                        r.split.peak_megabytes, 3 * r.main_part_mib + 50);
+            std::printf("  %-20s %7.1f MiB for a main part of %7.1f MiB%s\n", d.file_name,
+                        r.split.peak_megabytes, r.main_part_mib,
+                        r.split.peak_megabytes < memory_goal_mib ? "" : "  (over the goal)");
         }
 
         const result& text = results["text"];
@@ -180,6 +182,8 @@ int main(int argc, char** argv) {
         print_ratio("text-4k", text_4k.split, text_4k.floor);
 
         print_ratio("media", results["media"].split, results["media"].floor);
+        print_ratio("one-part", results["one-part"].split, results["one-part"].floor);
+        print_ratio("long-heading", results["long-heading"].split, results["long-heading"].floor);
         print_ratio("text", text.split, text.floor);
         print_ratio("list-styles", listing.list, listing.inflate);
     } catch (const std::exception& e) {

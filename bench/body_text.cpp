@@ -48,6 +48,19 @@ std::string body_text::heading(int number) {
     return out;
 }
 
+std::string body_text::long_heading(int runs, int words_per_run) {
+    std::string out;
+    append_paragraph_open(out, next());
+    out += "<w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>";
+    for (int r = 0; r < runs; ++r) {
+        out += r > 0 ? "<w:r><w:t xml:space=\"preserve\"> " : "<w:r><w:t>";
+        append_words(out, words_per_run);
+        out += "</w:t></w:r>";
+    }
+    out += "</w:p>";
+    return out;
+}
+
 std::string body_text::paragraph() {
     std::string out = "<w:p>";
     static constexpr std::array<std::string_view, 4> run_properties = {"", "<w:rPr><w:b/></w:rPr>",

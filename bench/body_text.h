@@ -14,6 +14,9 @@ class body_text {
     // A Heading 1 paragraph titled "Chapter <number>" and a few words.
     std::string heading(int number);
 
+    // A Heading 1 paragraph of `runs` runs of `words_per_run` words each.
+    std::string long_heading(int runs, int words_per_run);
+
     // A paragraph of 38 words in plain, bold and italic runs.
     std::string paragraph();
 

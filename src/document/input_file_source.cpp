@@ -1,6 +1,7 @@
 #include "document/input_file_source.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,9 @@ namespace quirelane::document {
 namespace {
 
 constexpr std::size_t read_ahead_bytes = 256 * 1024;
+// Several windows stay read, so that copying the entries before the main part and those after
+// it, part after part, reads each of them once.
+constexpr std::size_t windows = 4;
 
 class input_file {
   public:
@@ -62,37 +66,53 @@ class input_file {
     zip_int64_t read(char* out, zip_uint64_t len) {
         zip_uint64_t done = 0;
         while (done < len && pos_ < file_->size()) {
-            if (pos_ < buffer_start_ || pos_ >= buffer_start_ + buffer_.size()) {
-                if (!fill(pos_)) return -1;
-                if (buffer_.empty()) break;
-            }
-            const std::size_t offset = static_cast<std::size_t>(pos_ - buffer_start_);
+            const window* w = window_at(pos_);
+            if (!w) return -1;
+            if (w->bytes.empty()) break;
+            const std::size_t offset = static_cast<std::size_t>(pos_ - w->start);
             const std::size_t n = static_cast<std::size_t>(
-                std::min<zip_uint64_t>(len - done, buffer_.size() - offset));
-            std::memcpy(out + done, buffer_.data() + offset, n);
+                std::min<zip_uint64_t>(len - done, w->bytes.size() - offset));
+            std::memcpy(out + done, w->bytes.data() + offset, n);
             done += n;
             pos_ += n;
         }
         return static_cast<zip_int64_t>(done);
     }
 
-    bool fill(std::uint64_t at) {
-        buffer_.resize(read_ahead_bytes);
-        const long n = file_->read_at(buffer_.data(), buffer_.size(), at);
-        if (n < 0) {
-            buffer_.clear();
-            zip_error_set(error_.get(), ZIP_ER_READ, errno);
-            return false;
+    struct window {
+        std::uint64_t start = 0;
+        std::vector<char> bytes;
+        std::uint64_t last_used = 0;
+    };
+
+    // The window holding `at`, read in place of the one used longest ago when none does;
+    // nullptr with the error set when the file cannot be read.
+    const window* window_at(std::uint64_t at) {
+        window* oldest = &windows_[0];
+        for (window& w : windows_) {
+            if (!w.bytes.empty() && at >= w.start && at < w.start + w.bytes.size()) {
+                w.last_used = ++uses_;
+                return &w;
+            }
+            if (w.last_used < oldest->last_used) oldest = &w;
         }
-        buffer_.resize(static_cast<std::size_t>(n));
-        buffer_start_ = at;
-        return true;
+        oldest->bytes.resize(read_ahead_bytes);
+        const long n = file_->read_at(oldest->bytes.data(), oldest->bytes.size(), at);
+        if (n < 0) {
+            oldest->bytes.clear();
+            zip_error_set(error_.get(), ZIP_ER_READ, errno);
+            return nullptr;
+        }
+        oldest->bytes.resize(static_cast<std::size_t>(n));
+        oldest->start = at;
+        oldest->last_used = ++uses_;
+        return oldest;
     }
 
     std::shared_ptr<const source_file> file_;
     std::uint64_t pos_ = 0;
-    std::vector<char> buffer_;
-    std::uint64_t buffer_start_ = 0;
+    std::array<window, windows> windows_;
+    std::uint64_t uses_ = 0;
     zip_error_owner error_;
 };
 

@@ -150,12 +150,16 @@ void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int3
 
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const piece_source& replacement, const folder_choice& folder,
-                        const std::string& name, file_operations& files) {
+                        const std::string& name, file_operations& files, const commit_turn& turn) {
     // The folder is chosen and opened when the copy first needs it; it is checked there too.
     std::optional<std::filesystem::path> chosen;
     unique_fd folder_fd;
     const auto target = [&] { return (chosen ? *chosen : folder()) / name; };
     const part_file::folder_opener open_folder = [&](std::string& refusal) {
+        if (turn && !turn()) {
+            refusal = "cannot write '" + name + "': dropped";
+            return -1;
+        }
         chosen = folder();
         const std::filesystem::path path = chosen->empty() ? "." : *chosen;
         folder_fd.reset(files.open_folder(path.c_str()));

@@ -14,6 +14,10 @@ namespace quirelane::document {
 // large to be held in memory, or else when it is complete.
 using folder_choice = std::function<std::filesystem::path()>;
 
+// Called before a copy's first file operation: waits until the copy may go to disk, and says
+// whether it still should (false: the copy is dropped, and write_package_copy throws).
+using commit_turn = std::function<bool()>;
+
 // Writes a copy of `source` as the file `name` in the folder `folder` gives, in which the entry
 // `replaced` holds the bytes `replacement` yields, piece by piece (it may block until the next
 // piece is ready); they are deflated as they come. Every other entry keeps its name, place and
@@ -27,7 +31,8 @@ using folder_choice = std::function<std::filesystem::path()>;
 // must not be used by another thread meanwhile.
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const piece_source& replacement, const folder_choice& folder,
-                        const std::string& name, file_operations& files = system_file_operations());
+                        const std::string& name, file_operations& files = system_file_operations(),
+                        const commit_turn& turn = {});
 
 // The same with the whole replacement at hand and a folder known beforehand.
 void write_package_copy(const zip_package& source, const zip_entry& replaced,

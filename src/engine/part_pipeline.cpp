@@ -1,5 +1,6 @@
 #include "engine/part_pipeline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -12,36 +13,48 @@ namespace {
 // Text is handed over in pieces of about this size, and no more than this much waits.
 constexpr std::size_t piece_bytes = 64 * 1024;
 constexpr std::size_t max_waiting_bytes = 4 * 1024 * 1024;
+// More writers than this gain nothing: the run's own thread feeds them.
+constexpr std::size_t max_writers = 4;
 
-// Ends the writing of a part that was dropped.
+// Ends the writing of a part that was dropped, or that follows a failed one.
 struct dropped {};
 
 }  // namespace
 
 struct part_pipeline::part {
+    std::size_t number = 0;  // in the order begun, from 0
     std::string file_name;
     std::deque<std::string> pieces;
     std::optional<std::filesystem::path> folder;
+    bool taken = false;  // a writer has it
     bool saved = false;
     bool dropped = false;
 };
 
+std::size_t part_pipeline::default_writers() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, max_writers);
+}
+
 part_pipeline::part_pipeline(const document::zip_package& source,
-                             const document::zip_entry& main_part,
-                             document::file_operations& files,
-                             document::folder_choice large_part_folder)
-    : reader_(source.another_reader()),
-      main_part_(*reader_.find(main_part.name)),
-      files_(files),
-      large_part_folder_(std::move(large_part_folder)) {
+                             const document::zip_entry& main_part, document::file_operations& files,
+                             document::folder_choice large_part_folder, std::size_t writers)
+    : main_part_(main_part), files_(files), large_part_folder_(std::move(large_part_folder)) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(writers, 1); ++i) {
+        readers_.push_back(std::make_unique<const document::zip_package>(source.another_reader()));
+    }
     try {
-        thread_ = std::thread([this] { write_parts(); });
+        for (const auto& reader : readers_) {
+            threads_.emplace_back([this, r = reader.get()] { write_parts(*r); });
+        }
     } catch (const std::system_error& e) {
+        stop_writers();
         throw error(std::string("cannot start a thread: ") + std::strerror(e.code().value()));
     }
 }
 
-part_pipeline::~part_pipeline() {
+part_pipeline::~part_pipeline() { stop_writers(); }
+
+void part_pipeline::stop_writers() noexcept {
     {
         const std::lock_guard lock(mutex_);
         closing_ = true;
@@ -50,18 +63,18 @@ part_pipeline::~part_pipeline() {
         }
         changed_.notify_all();
     }
-    if (thread_.joinable()) thread_.join();
-}
-
-void part_pipeline::throw_failure_locked() {
-    if (failure_) std::rethrow_exception(failure_);
+    for (auto& t : threads_) {
+        if (t.joinable()) t.join();
+    }
+    threads_.clear();
 }
 
 void part_pipeline::begin_part(std::string file_name) {
     auto p = std::make_shared<part>();
     p->file_name = std::move(file_name);
     const std::lock_guard lock(mutex_);
-    throw_failure_locked();
+    if (failure_) std::rethrow_exception(failure_);
+    p->number = begun_++;
     parts_.push_back(p);
     changed_.notify_all();
     current_ = std::move(p);
@@ -76,7 +89,7 @@ void part_pipeline::append(std::string_view text) {
 void part_pipeline::hand_over() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return waiting_bytes_ < max_waiting_bytes || failure_; });
-    throw_failure_locked();
+    if (failure_) std::rethrow_exception(failure_);
     waiting_bytes_ += gathered_.size();
     current_->pieces.push_back(std::move(gathered_));
     gathered_.clear();
@@ -86,7 +99,7 @@ void part_pipeline::hand_over() {
 void part_pipeline::save_part(std::filesystem::path folder) {
     if (!gathered_.empty()) hand_over();
     const std::lock_guard lock(mutex_);
-    throw_failure_locked();
+    if (failure_) std::rethrow_exception(failure_);
     current_->folder = std::move(folder);
     current_->saved = true;
     current_.reset();
@@ -107,34 +120,41 @@ void part_pipeline::finish() {
     closing_ = true;
     changed_.notify_all();
     changed_.wait(lock, [this] { return parts_.empty() || failure_; });
-    throw_failure_locked();
+    if (failure_) std::rethrow_exception(failure_);
 }
 
-void part_pipeline::write_parts() {
+void part_pipeline::write_parts(const document::zip_package& reader) {
     for (;;) {
         std::shared_ptr<part> next;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !parts_.empty() || closing_; });
-            if (parts_.empty()) return;
-            next = parts_.front();
+            const auto untaken = [this] {
+                return std::find_if(parts_.begin(), parts_.end(),
+                                    [](const auto& p) { return !p->taken; });
+            };
+            changed_.wait(lock, [&] { return untaken() != parts_.end() || closing_; });
+            const auto it = untaken();
+            if (it == parts_.end()) return;
+            next = *it;
+            next->taken = true;
         }
         try {
-            write(*next);
+            write(reader, *next);
         } catch (const dropped&) {
         } catch (...) {
             const std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
+            if (!failure_) failure_ = std::current_exception();
             for (auto& p : parts_) p->dropped = true;
         }
         const std::lock_guard lock(mutex_);
         for (const auto& piece : next->pieces) waiting_bytes_ -= piece.size();
-        parts_.pop_front();
+        next->pieces.clear();
+        parts_.erase(std::find(parts_.begin(), parts_.end(), next));
         changed_.notify_all();
     }
 }
 
-void part_pipeline::write(part& p) {
+void part_pipeline::write(const document::zip_package& reader, part& p) {
     std::string taken;
     const document::piece_source pieces = [&](std::string_view& piece) {
         std::unique_lock lock(mutex_);
@@ -155,7 +175,25 @@ void part_pipeline::write(part& p) {
         }
         return large_part_folder_();
     };
-    document::write_package_copy(reader_, main_part_, pieces, folder, p.file_name, files_);
+    // Parts go to disk in order: this one waits until every earlier one has its name, and goes
+    // nowhere after a failure. What runs before that (the deflating) runs beside the others.
+    const document::commit_turn wait_for_turn = [&] {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return turn_ == p.number || failure_ || p.dropped; });
+        return !failure_ && !p.dropped;
+    };
+    try {
+        document::write_package_copy(reader, *reader.find(main_part_.name), pieces, folder,
+                                     p.file_name, files_, wait_for_turn);
+    } catch (...) {
+        // Refused its turn: dropped, or after a failure that is already told.
+        const std::lock_guard lock(mutex_);
+        if (p.dropped || failure_) throw dropped{};
+        throw;
+    }
+    const std::lock_guard lock(mutex_);
+    turn_ = p.number + 1;
+    changed_.notify_all();
 }
 
 }  // namespace quirelane::engine

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "document/file_operations.h"
 #include "document/package_writer.h"
@@ -17,29 +18,34 @@
 
 namespace quirelane::engine {
 
-// Writes a run's parts on a thread of its own while the run goes on reading: each part is a
+// Writes a run's parts on threads of their own while the run goes on reading: each part is a
 // copy of the source package whose main part arrives as text, piece by piece, and is deflated
-// as it comes. Parts are written and take their names one after the other, in the order they
-// were begun, and only a few MiB wait between the two threads, however large a part. The run's
-// thread calls every member; a failure of the writing thread is thrown from the next call.
+// as it comes. Several parts may be written at once, one per thread, but they take their names
+// strictly in the order they were begun, and only a few MiB of text wait between the run and
+// the writers, however large a part. The run's thread calls every member; a failure of a
+// writing thread is thrown from the next call, and no part after the failed one takes its name.
 class part_pipeline {
   public:
-    // `source` is read through a handle of its own; `main_part` is the entry replaced in every
-    // part. `large_part_folder` is asked, on the writing thread, for the folder of a part that
-    // outgrows memory before it is saved.
+    // `source` is read through a handle of its own for each writing thread; `main_part` is the
+    // entry replaced in every part. `large_part_folder` is asked, on a writing thread, for the
+    // folder of a part that outgrows memory before it is saved. `writers` threads write.
     part_pipeline(const document::zip_package& source, const document::zip_entry& main_part,
-                  document::file_operations& files, document::folder_choice large_part_folder);
-    // Drops every part not yet saved and waits for the writing thread.
+                  document::file_operations& files, document::folder_choice large_part_folder,
+                  std::size_t writers = default_writers());
+    // Drops every part not yet saved and waits for the writing threads.
     ~part_pipeline();
     part_pipeline(const part_pipeline&) = delete;
     part_pipeline& operator=(const part_pipeline&) = delete;
 
+    // One writing thread per core, and at least one.
+    static std::size_t default_writers();
+
     // Begins the next part, to be saved as `file_name`.
     void begin_part(std::string file_name);
-    // Adds text to the part's main part. Waits while the writing thread is far behind.
+    // Adds text to the part's main part. Waits while the writers are far behind.
     void append(std::string_view text);
     // The part is complete: it is written into `folder` (unless it outgrew memory first and its
-    // folder was asked for then) and takes its name there.
+    // folder was asked for then) and takes its name there once every earlier part has.
     void save_part(std::filesystem::path folder);
     // Drops the part begun last: nothing of it is left.
     void abandon_part();
@@ -48,12 +54,11 @@ class part_pipeline {
 
   private:
     struct part;
-    void write_parts();
-    void write(part& p);
+    void write_parts(const document::zip_package& reader);
+    void write(const document::zip_package& reader, part& p);
     void hand_over();
-    void throw_failure_locked();
+    void stop_writers() noexcept;
 
-    const document::zip_package reader_;
     const document::zip_entry& main_part_;
     document::file_operations& files_;
     document::folder_choice large_part_folder_;
@@ -61,6 +66,8 @@ class part_pipeline {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<part>> parts_;  // begun and not yet written, in order
+    std::size_t begun_ = 0;                    // parts begun so far
+    std::size_t turn_ = 0;                     // the part that may take its name next
     std::size_t waiting_bytes_ = 0;            // text handed over and not yet taken
     std::exception_ptr failure_;
     bool closing_ = false;
@@ -69,7 +76,8 @@ class part_pipeline {
     std::shared_ptr<part> current_;
     std::string gathered_;
 
-    std::thread thread_;
+    std::vector<std::unique_ptr<const document::zip_package>> readers_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace quirelane::engine

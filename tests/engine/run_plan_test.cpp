@@ -39,7 +39,8 @@ std::vector<std::size_t> starts_of(const body_plan& plan) {
 // A run of text in many pieces of markup, as word processors write a long paragraph.
 std::string runs_of(const std::string& word, int count) {
     std::string runs;
-    for (int i = 0; i < count; ++i) runs += "<w:r><w:t xml:space=\"preserve\">" + word + "</w:t></w:r>";
+    for (int i = 0; i < count; ++i)
+        runs += "<w:r><w:t xml:space=\"preserve\">" + word + "</w:t></w:r>";
     return runs;
 }
 
@@ -89,13 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {0, 1},
                     {"01_Before.docx", "02_OuterBoxed.docx"}},
         naming_case{"a long paragraph before its cut is found is named in full",
-                    para("Before") +
-                        "<w:p><w:r><w:t>" + std::string(100000, 'x') + " tail</w:t></w:r>" +
-                        "<w:r><w:pict><w:txbxContent>" + para("Boxed", "Heading1") +
-                        "</w:txbxContent></w:pict></w:r></w:p>",
+                    para("Before") + "<w:p><w:r><w:t>" + std::string(100000, 'x') +
+                        " tail</w:t></w:r>" + "<w:r><w:pict><w:txbxContent>" +
+                        para("Boxed", "Heading1") + "</w:txbxContent></w:pict></w:r></w:p>",
                     {0, 1},
-                    {"01_Before.docx",
-                     "02_" + std::string(40, 'x') + ".docx"}},
+                    {"01_Before.docx", "02_" + std::string(40, 'x') + ".docx"}},
         naming_case{"a heading of many runs repeating one word is named from its words",
                     "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + runs_of("Loop ", 3000) +
                         "<w:r><w:t>end</w:t></w:r></w:p>",

@@ -10,10 +10,15 @@ namespace {
 // A text given in pieces of every size, characters split between pieces included, names its
 // part as the whole text does.
 TEST(title_builder, gives_the_name_of_the_whole_text_whatever_its_pieces) {
-    const std::vector<std::string> texts = {
-        "Chapter 1: Introduction", "The the THE end",   "  \u00a0Résumé\u2003d'été ",
-        "İx ix Ǆ ǆ",               "e\u0301t 😀 _a_",  "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ x",
-        "",                        "***",              "a a a a a b a a c"};
+    const std::vector<std::string> texts = {"Chapter 1: Introduction",
+                                            "The the THE end",
+                                            "  \u00a0Résumé\u2003d'été ",
+                                            "İx ix Ǆ ǆ",
+                                            "e\u0301t 😀 _a_",
+                                            "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ x",
+                                            "",
+                                            "***",
+                                            "a a a a a b a a c"};
     for (const std::string& text : texts) {
         for (std::size_t size = 1; size <= text.size() + 1; ++size) {
             title_builder builder;
