@@ -45,8 +45,8 @@ package: build
 	cmake --build $(BUILD_DIR) --target package
 
 # Every test under AddressSanitizer + UndefinedBehaviorSanitizer (window tests, if any, run on
-# Qt's offscreen platform), then under ThreadSanitizer the engine's stop test and the tests that
-# list styles, whose main part is inflated on a second thread.
+# Qt's offscreen platform), then under ThreadSanitizer the tests of runs, whose parts are written
+# on threads of their own, and of reading, whose main part is inflated on a second thread.
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
@@ -55,8 +55,11 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_BUILD_UI=OFF \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target stop_thread_test style_list_test hostile_package_test reading_stop_test
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/engine/stop_thread_test
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target stop_thread_test split_run_test output_failure_test run_under_change_test \
+	  style_list_test hostile_package_test reading_stop_test
+	for t in engine/stop_thread_test engine/split_run_test engine/output_failure_test \
+	  engine/run_under_change_test; do \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/$$t || exit 1; done
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/style_list_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/hostile_package_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/reading_stop_test
