@@ -26,6 +26,10 @@ struct run_request {
     run_receiver& receiver;
     // The file operations that writing a part makes.
     document::file_operations& files = document::system_file_operations();
+    // Whether each part is made to stand on its own: its numbers continue where they stood in
+    // the source, it takes its own section's page setup, and markers whose other end went to
+    // another part are left out. Off, a part is the source with only its body changed.
+    bool standalone = false;
 };
 
 }  // namespace quirelane::engine
