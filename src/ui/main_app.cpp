@@ -21,6 +21,7 @@
 
 #include "document/style_list.h"
 #include "engine/split_run.h"
+#include "ui/style_entries.h"
 #include "ui/window_look.h"
 #include "ui/window_receiver.h"
 
@@ -237,12 +238,12 @@ void MainApp::choose_input_file(const QString& path) {
     state_->set_input_file(to_native(path));
     lbl_file_->setText(last_component(path));
     try {
-        std::vector<std::string> names;
+        document::style_census census;
         {
             const wait_cursor busy;
-            names = document::read_style_list(std::filesystem::path(to_native(path)));
+            census = document::read_style_census(std::filesystem::path(to_native(path)));
         }
-        replace_style_list(names);
+        replace_style_list(census);
     } catch (const std::exception& e) {
         dialogs_->show_error(
             &root_, QStringLiteral("Error"),
@@ -250,11 +251,10 @@ void MainApp::choose_input_file(const QString& path) {
     }
 }
 
-void MainApp::replace_style_list(const std::vector<std::string>& names) {
+void MainApp::replace_style_list(const document::style_census& census) {
     const QString kept = selected_style();
-    combo_styles_->clear();
-    for (const std::string& name : names) combo_styles_->addItem(QString::fromStdString(name));
-    if (names.empty()) {
+    fill_style_entries(*combo_styles_, census);
+    if (census.names.empty()) {
         combo_styles_->setPlaceholderText(kept);
     } else {
         combo_styles_->setPlaceholderText({});

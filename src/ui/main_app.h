@@ -17,6 +17,10 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 
+namespace quirelane::document {
+struct style_census;
+}
+
 namespace quirelane::ui {
 
 class window_receiver;
@@ -67,7 +71,7 @@ class MainApp : public QObject {
   private:
     void setup_styles();
     void init_ui();
-    void replace_style_list(const std::vector<std::string>& names);
+    void replace_style_list(const document::style_census& census);
     QString selected_style() const;
 
     QWidget& root_;

@@ -3,8 +3,10 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <atomic>
 #include <fstream>
 
+#include "engine/split_run.h"
 #include "window_fixture.h"
 
 namespace quirelane::test {
@@ -78,6 +80,33 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "Title"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Real documents, whose styles write from one part to several: each entry's tooltip gives the
+// number of parts that a run at its style writes.
+TEST_F(input_selection, each_style_entry_tells_how_many_parts_a_run_at_it_writes) {
+    for (const char* name : {"word2016_title_headings_1_to_3.docx",
+                             "word2007_tracked_changes_removed_heading_style.docx"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path source = test_data_dir / "corpus" / name;
+        dialogs->file_answers.push_back(qpath(source));
+        button("btn_file")->click();
+        ASSERT_TRUE(dialogs->boxes.empty());
+        ASSERT_GT(combo()->count(), 1);
+        for (int i = 0; i < combo()->count(); ++i) {
+            const std::string style = combo()->itemText(i).toStdString();
+            const std::atomic<bool> is_running{true};
+            recording_receiver receiver;
+            engine::plan_process(run_request(source, style, dir.path(), is_running, receiver),
+                                 [](const std::string&) {});
+            ASSERT_TRUE(receiver.finished_count) << style;
+            const int parts = *receiver.finished_count;
+            EXPECT_EQ(combo()->itemData(i, Qt::ToolTipRole).toString(),
+                      parts == 1 ? QStringLiteral("Writes 1 part: the whole document")
+                                 : QStringLiteral("Writes %1 parts").arg(parts))
+                << style;
+        }
+    }
+}
 
 TEST_F(input_selection, an_unreadable_file_shows_its_name_and_the_error_and_keeps_the_list) {
     write_docx(dir / "good.docx", para("A", "Title") + para("B", "Heading1"), heading_styles);
