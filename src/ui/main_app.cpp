@@ -31,10 +31,14 @@ namespace {
 // A path as the engine and the file system take it.
 std::string to_native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// A path as the engine and the file system give it, for the window.
+QString from_native(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
 // The last component of a path: the file name with its extension, or empty for a root folder.
 QString last_component(const QString& path) {
-    return QFile::decodeName(
-        QByteArray::fromStdString(std::filesystem::path(to_native(path)).filename().string()));
+    return from_native(std::filesystem::path(to_native(path)).filename().string());
 }
 
 // The first local .docx file among dragged URLs; empty when there is none.
@@ -277,7 +281,8 @@ void MainApp::select_folder() {
 void MainApp::start_task() {
     if (state_->input_file().empty() || state_->output_dir().empty()) {
         dialogs_->show_warning(&root_, QStringLiteral("Warning"),
-                               QStringLiteral("Please select file and folder first!"));
+                               QStringLiteral("Please select file and folder first!"),
+                               std::nullopt);
         return;
     }
     state_->is_running.store(true);
@@ -287,6 +292,7 @@ void MainApp::start_task() {
     progress_->setValue(0);
     lbl_percent_->setText(QStringLiteral("0%"));
     const std::string target_style_name = selected_style().toStdString();
+    state_->set_run_folder(state_->output_dir());
 
     if (receiver_) receiver_->detach();
     receiver_ = std::make_shared<window_receiver>(*this);
@@ -294,7 +300,7 @@ void MainApp::start_task() {
     runs_->start([target_style_name, state = state_, receiver = receiver_] {
         engine::run_process({.source = state->input_file(),
                              .style_name = target_style_name,
-                             .output_folder = [&state] { return state->output_dir(); },
+                             .output_folder = [&state] { return state->output_dir_for_part(); },
                              .is_running = state->is_running,
                              .receiver = *receiver});
     });
@@ -314,13 +320,20 @@ void MainApp::finish_ui(int count) {
     progress_->setValue(100);
     lbl_percent_->setText(QStringLiteral("100%"));
     reset_buttons();
-    if (state_->is_running.load()) {
-        dialogs_->show_information(&root_, QStringLiteral("Done"),
-                                   QStringLiteral("Successfully created %1 files!").arg(count));
-    } else {
-        dialogs_->show_warning(&root_, QStringLiteral("Stopped"),
-                               QStringLiteral("Process was stopped by user."));
-    }
+    // The folder the run wrote its last part to (the output folder at its start when it wrote
+    // none): a folder chosen during the run took the parts after it, so the newest files are
+    // there.
+    const std::string folder = state_->run_folder();
+    std::optional<QString> offered;
+    if (!folder.empty()) offered = from_native(folder);
+    const bool open =
+        state_->is_running.load()
+            ? dialogs_->show_information(
+                  &root_, QStringLiteral("Done"),
+                  QStringLiteral("Successfully created %1 files!").arg(count), offered)
+            : dialogs_->show_warning(&root_, QStringLiteral("Stopped"),
+                                     QStringLiteral("Process was stopped by user."), offered);
+    if (open && offered) dialogs_->open_folder(*offered);
 }
 
 void MainApp::reset_buttons() {
