@@ -21,6 +21,7 @@
 
 #include "document/style_list.h"
 #include "engine/split_run.h"
+#include "ui/name_label.h"
 #include "ui/style_entries.h"
 #include "ui/window_look.h"
 #include "ui/window_receiver.h"
@@ -146,11 +147,12 @@ void MainApp::init_ui() {
     connect(btn_file_, &QPushButton::clicked, this, &MainApp::select_file);
     stack(column, btn_file_, 0, 5);
 
-    // The chosen file's and folder's names: wrapped at 380 pixels, centred, wrapped lines centred.
+    // The chosen file's and folder's names: wrapped at 380 pixels, inside a word where no space
+    // allows a break, so that a long name shows whole; centred, wrapped lines centred.
     const auto path_label = [&](const QString& text, const char* name) {
-        QLabel* label = make_label(text, "Sub.TLabel", main_frame);
+        QLabel* label = new name_label(text, main_frame);
+        label->setProperty(named_style, QStringLiteral("Sub.TLabel"));
         label->setObjectName(QString::fromLatin1(name));
-        label->setWordWrap(true);
         label->setFixedWidth(380);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         return label;

@@ -1,7 +1,11 @@
 // Choosing the source document (dialog or drop), the output folder, and the style list.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QUrl>
 #include <atomic>
 #include <fstream>
@@ -165,6 +169,111 @@ TEST_F(input_selection, a_folder_shows_its_last_component_empty_at_the_root) {
         EXPECT_EQ(label("lbl_folder")->text(), shown) << path.toStdString();
     }
 }
+
+// The pixels of `image` that differ from the window's background: the ink of its text, and the
+// bounds of that ink.
+struct ink {
+    int pixels = 0;
+    QRect bounds;
+};
+
+ink ink_of(const QImage& image) {
+    const QColor background("#f5f5f7");
+    ink found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == background) continue;
+            ++found.pixels;
+            found.bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+// The ink of `text` drawn on one line, nothing cut, in `font` and `color`.
+ink ink_on_one_line(const QString& text, const QFont& font, const QColor& color, qreal scale) {
+    const QFontMetricsF metrics(font);
+    QImage image(
+        QSize(std::ceil(metrics.horizontalAdvance(text)) + 20, std::ceil(metrics.height()) + 10) *
+            scale,
+        QImage::Format_ARGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(QColor("#f5f5f7"));
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QPointF(10, 5 + metrics.ascent()), text);
+    painter.end();
+    return ink_of(image);
+}
+
+// A name chosen as the source or the output folder.
+struct name_case {
+    const char* what;
+    QString name;
+    bool folder;
+};
+
+void PrintTo(const name_case& c, std::ostream* os) { *os << c.what; }
+
+class whole_names : public window_test, public ::testing::WithParamInterface<name_case> {};
+
+// A name shows whole: the label grows a line for each 380 pixels of it, and its text draws as
+// much ink as the name on one line uncut, none of it at the label's left or right edge.
+TEST_P(whole_names, show_every_character_of_a_long_name) {
+    const name_case& c = GetParam();
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    const std::filesystem::path path = dir / c.name.toStdString();
+    QLabel* shown = nullptr;
+    if (c.folder) {
+        std::filesystem::create_directory(path);
+        dialogs->folder_answers.push_back(qpath(path));
+        button("btn_folder")->click();
+        shown = label("lbl_folder");
+    } else {
+        write_docx(path, para("A", "Heading1"), heading_styles);
+        dialogs->file_answers.push_back(qpath(path));
+        button("btn_file")->click();
+        shown = label("lbl_file");
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(shown->text(), c.name);
+    EXPECT_EQ(shown->width(), 380);
+
+    // As many lines as 380-pixel pieces of the name, and a line more at most for the breaks.
+    const QFontMetricsF metrics(shown->font());
+    const int lines = static_cast<int>(std::ceil(metrics.horizontalAdvance(c.name) / 380));
+    EXPECT_GE(shown->height(), lines * metrics.height() - 1);
+    EXPECT_LT(shown->height(), (lines + 1) * metrics.lineSpacing() + 1);
+    const QPixmap picture = shown->grab();
+    const qreal scale = picture.devicePixelRatio();
+    const ink drawn = ink_of(picture.toImage());
+    const ink whole =
+        ink_on_one_line(c.name, shown->font(), shown->palette().color(QPalette::WindowText), scale);
+    // Antialiasing at other positions varies the count a little; a cut name lacks whole glyphs.
+    EXPECT_GE(drawn.pixels, whole.pixels * 97 / 100);
+    EXPECT_LE(drawn.pixels, whole.pixels * 103 / 100);
+    EXPECT_GT(drawn.bounds.left(), 0);
+    EXPECT_LT(drawn.bounds.right(), picture.width() - 1);
+    EXPECT_LT(drawn.bounds.bottom(), picture.height() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    window, whole_names,
+    ::testing::Values(
+        name_case{"a_short_name_takes_one_line", "report.docx", false},
+        name_case{"a_long_name_without_spaces_breaks_inside_words",
+                  "Quarterly_financial_statements_of_the_northern_region_for_the_fiscal_year_"
+                  "2024_final_version_approved_by_the_board_of_directors.docx",
+                  false},
+        name_case{"a_long_name_with_spaces_shows_whole",
+                  "Minutes of the annual general meeting of the members held in the main hall "
+                  "on the fourth of March.docx",
+                  false},
+        name_case{"a_long_folder_name_without_spaces",
+                  "ExportsFromTheDocumentManagementSystemForTheLegalDepartmentArchive2024", true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // Sends a drag of `urls` onto the window, then drops it; returns whether the drag was accepted.
 bool drag_and_drop(QWidget* target, const QList<QUrl>& urls) {

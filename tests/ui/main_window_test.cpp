@@ -1,7 +1,8 @@
-// The window as built: texts, states, order and spacing, look, keyboard, and a picture of it.
+// The window as built: texts, states, order and spacing, look, keyboard, and pictures of it.
 #include <QAbstractItemView>
 #include <QFrame>
 #include <QImage>
+#include <QLayout>
 #include <QPixmap>
 #include <QStyle>
 
@@ -219,12 +220,17 @@ TEST_F(window_after_construction, every_control_is_reached_with_tab_and_pressed_
 #define QUIRELANE_UI_PICTURE_DIR "."
 #endif
 
+// Where the pictures for review go: the build folder of these tests.
+QString picture_path(const char* name) {
+    return QString::fromLatin1(QUIRELANE_UI_PICTURE_DIR) + QLatin1Char('/') +
+           QString::fromLatin1(name);
+}
+
 // Not a check: pictures of the window for a person to look at.
 TEST_F(window_after_construction, renders_pictures_for_review) {
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-    const std::string picture_dir = QUIRELANE_UI_PICTURE_DIR;
-    EXPECT_TRUE(root->grab().save(QString::fromStdString(picture_dir + "/quirelane-window.png")));
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-window.png")));
 
     write_docx(dir / "Annual report 2024 with a long name that wraps onto two lines.docx",
                para("Intro", "Title") + para("One", "Heading1") + para("Body"), heading_styles);
@@ -234,8 +240,44 @@ TEST_F(window_after_construction, renders_pictures_for_review) {
     button("btn_run")->setEnabled(false);
     button("btn_folder")->setFocus();
     QApplication::processEvents();
-    EXPECT_TRUE(
-        root->grab().save(QString::fromStdString(picture_dir + "/quirelane-window-in-use.png")));
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-window-in-use.png")));
+}
+
+// Not a check: long names without spaces as the labels showed them before (a plain word-wrapped
+// QLabel, in the window in place of each) and as they show them now.
+TEST_F(window_after_construction, renders_long_name_pictures_for_review) {
+    const std::string file =
+        "Quarterly_financial_statements_of_the_northern_region_2024_final.docx";
+    const std::string folder = "ExportsFromTheDocumentManagementSystemForTheLegalDepartment";
+    write_docx(dir / file, para("A", "Heading1"), heading_styles);
+    std::filesystem::create_directory(dir / folder);
+    choose(dir / file, dir / folder);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QApplication::processEvents();
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-long-names-after.png")));
+
+    QLayout* column = child<QWidget>("main_frame")->layout();
+    std::vector<std::pair<QLabel*, QLabel*>> swapped;
+    for (const char* name : {"lbl_file", "lbl_folder"}) {
+        QLabel* now = label(name);
+        auto* before = new QLabel(now->text(), now->parentWidget());
+        before->setProperty(ui::named_style, QStringLiteral("Sub.TLabel"));
+        before->setWordWrap(true);
+        before->setFixedWidth(380);
+        before->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        delete column->replaceWidget(now, before);
+        now->hide();
+        swapped.emplace_back(now, before);
+    }
+    column->activate();
+    QApplication::processEvents();
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-long-names-before.png")));
+    for (auto [now, before] : swapped) {
+        delete column->replaceWidget(before, now);
+        now->show();
+        delete before;
+    }
 }
 
 }  // namespace
