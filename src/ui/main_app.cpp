@@ -110,6 +110,9 @@ MainApp::MainApp(QWidget& root, std::shared_ptr<dialogs> dialogs,
     state_->is_running.store(false);
     // Fusion plays the part of the "clam" theme: a plain, fully style-sheet-able look.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // One light look whatever the desktop's palette: the drop-down's list and the message boxes
+    // take the application's palette, not the window's.
+    QApplication::setPalette(window_palette(colors()));
     setup_styles();
     init_ui();
 }
@@ -120,9 +123,12 @@ MainApp::~MainApp() {
     state_->is_running.store(false);
 }
 
+window_colors MainApp::colors() const {
+    return {bg_color_, text_color_, secondary_text_, accent_color_};
+}
+
 void MainApp::setup_styles() {
-    style_sheet_ = window_style_sheet({bg_color_, text_color_, secondary_text_, accent_color_},
-                                      pixels_per_point_);
+    style_sheet_ = window_style_sheet(colors(), pixels_per_point_);
     root_.setStyleSheet(style_sheet_);
 }
 

@@ -9,6 +9,7 @@
 
 #include "ui/app_state.h"
 #include "ui/dialogs.h"
+#include "ui/window_look.h"
 #include "ui/worker_runs.h"
 
 class QComboBox;
@@ -69,6 +70,7 @@ class MainApp : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    window_colors colors() const;
     void setup_styles();
     void init_ui();
     void replace_style_list(const document::style_census& census);

@@ -2,7 +2,10 @@
 
 #include <QFontDatabase>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
 #include <cmath>
+#include <memory>
 
 namespace quirelane::ui {
 
@@ -19,6 +22,41 @@ QString font_family() {
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }();
     return family;
+}
+
+QPalette window_palette(const window_colors& colors) {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette fusion_palette = fusion->standardPalette();
+    // Setting each role marks it as set: a role left unset would be filled in from the
+    // desktop's palette when the palette is given to the application.
+    QPalette palette;
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        const auto group = static_cast<QPalette::ColorGroup>(g);
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            if (role == QPalette::NoRole) continue;
+            palette.setBrush(group, role, fusion_palette.brush(group, role));
+        }
+    }
+    const QColor background(colors.bg_color);
+    const QColor text(colors.text_color);
+    const QColor accent(colors.accent_color);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::Link, accent);
+    }
+    // Disabled texts keep Fusion's grey; backgrounds are the window's in every state.
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, background);
+        palette.setColor(group, QPalette::Button, background);
+    }
+    return palette;
 }
 
 // A variant of TLabel ("Sub.TLabel", ...) is a more specific rule than TLabel and so takes the

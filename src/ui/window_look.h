@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,11 @@ inline constexpr const char* named_style = "named_style";
 // The font family the window's texts use: "SF Pro Display" when installed, else a close
 // sans-serif.
 QString font_family();
+
+// The application's palette: Fusion's own light palette with the window's colours, every role of
+// every colour group set, so that nothing of a dark desktop palette shows in the window, its
+// drop-down list or its message boxes.
+QPalette window_palette(const window_colors& colors);
 
 // The window's named styles as one style sheet for its root. Every rule is scoped to the main
 // frame, so message boxes opened on the window keep the plain Fusion look. `pixels_per_point`,

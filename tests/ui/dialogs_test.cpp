@@ -9,26 +9,13 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
+#include "when_shown.h"
+
 namespace quirelane::test {
 namespace {
-
-// Once the modal dialog of type T is up, hands it to `answer`.
-template <typename T>
-void when_shown(std::function<void(T*)> answer) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            answer(dialog);
-        }
-    });
-    poll->start(10);
-}
 
 TEST(qt_dialogs, the_file_dialog_offers_word_files_and_cancelling_gives_nothing) {
     QWidget parent;
