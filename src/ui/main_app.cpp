@@ -137,12 +137,16 @@ void MainApp::init_ui() {
     root_layout->setContentsMargins(0, 0, 0, 0);
     root_layout->setSpacing(0);
     auto* main_frame = new QFrame(&root_);
+    main_frame_ = main_frame;
     main_frame->setObjectName(QStringLiteral("main_frame"));
     main_frame->setProperty(named_style, QStringLiteral("TFrame"));
+    main_frame->setProperty(drop_target, false);
     root_layout->addWidget(main_frame);
 
+    // Padding of 30 by 20 pixels from the window's edges, the frame's border included.
     auto* column = new QVBoxLayout(main_frame);
-    column->setContentsMargins(30, 20, 30, 20);
+    column->setContentsMargins(30 - main_frame_border, 20 - main_frame_border,
+                               30 - main_frame_border, 20 - main_frame_border);
     column->setSpacing(0);
 
     auto* header = make_label(QStringLiteral("Quirelane"), "Header.TLabel", main_frame);
@@ -355,17 +359,24 @@ void MainApp::show_run_failure(const QString& message) {
 
 bool MainApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &root_) {
+        // While a document the window would take is dragged over it, the main frame shows it.
         switch (event->type()) {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDragMoveEvent*>(event);
-                if (!dropped_document(drag->mimeData()).isEmpty()) {
+                const bool taken = !dropped_document(drag->mimeData()).isEmpty();
+                show_drop_target(*main_frame_, taken);
+                if (taken) {
                     drag->acceptProposedAction();
                     return true;
                 }
                 break;
             }
+            case QEvent::DragLeave:
+                show_drop_target(*main_frame_, false);
+                break;
             case QEvent::Drop: {
+                show_drop_target(*main_frame_, false);
                 auto* drop = static_cast<QDropEvent*>(event);
                 const QString path = dropped_document(drop->mimeData());
                 if (!path.isEmpty()) {

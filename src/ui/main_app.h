@@ -13,6 +13,7 @@
 #include "ui/worker_runs.h"
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -92,6 +93,7 @@ class MainApp : public QObject {
 
     QString style_sheet_;
 
+    QFrame* main_frame_ = nullptr;
     QPushButton* btn_file_ = nullptr;
     QLabel* lbl_file_ = nullptr;
     QComboBox* combo_styles_ = nullptr;

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QVariant>
+#include <QWidget>
 #include <cmath>
 #include <memory>
 
@@ -59,6 +61,15 @@ QPalette window_palette(const window_colors& colors) {
     return palette;
 }
 
+void show_drop_target(QWidget& main_frame, bool shown) {
+    if (main_frame.property(drop_target).toBool() == shown) return;
+    main_frame.setProperty(drop_target, shown);
+    // A style sheet reads dynamic properties when it polishes the widget.
+    main_frame.style()->unpolish(&main_frame);
+    main_frame.style()->polish(&main_frame);
+    main_frame.update();
+}
+
 // A variant of TLabel ("Sub.TLabel", ...) is a more specific rule than TLabel and so takes the
 // TLabel settings it does not set itself.
 QString window_style_sheet(const window_colors& colors, std::optional<double> pixels_per_point) {
@@ -77,11 +88,16 @@ QString window_style_sheet(const window_colors& colors, std::optional<double> pi
     const QString theme_disabled_fg = QStringLiteral("#999999");
 
     QStringList rules;
-    // TFrame
+    // TFrame; the main frame's border shows in the accent colour while it is a drop target.
     rules << QStringLiteral(
                  "QFrame#main_frame, #main_frame QFrame[named_style=\"TFrame\"] "
                  "{ background-color: %1; border: none; }")
                  .arg(colors.bg_color);
+    rules << QStringLiteral("QFrame#main_frame { border: %1px solid %2; border-radius: 6px; }")
+                 .arg(main_frame_border)
+                 .arg(colors.bg_color);
+    rules << QStringLiteral("QFrame#main_frame[%1=\"true\"] { border-color: %2; }")
+                 .arg(QString::fromLatin1(drop_target), colors.accent_color);
     // TLabel
     rules << QStringLiteral("#main_frame QLabel { background-color: %1; color: %2; %3 }")
                  .arg(colors.bg_color, colors.text_color, font(11, false));

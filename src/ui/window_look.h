@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 namespace quirelane::ui {
 
 // The window's colours, each as "#rrggbb".
@@ -17,6 +19,16 @@ struct window_colors {
 // The dynamic property that names a widget's style ("TButton", "Sub.TLabel", ...) in the
 // window's style sheet.
 inline constexpr const char* named_style = "named_style";
+
+// The dynamic property of the main frame that is true while a document it would take is dragged
+// over the window: the frame's border then takes the accent colour.
+inline constexpr const char* drop_target = "drop_target";
+
+// The width of the main frame's border, in the background colour until it shows a drop target.
+inline constexpr int main_frame_border = 3;
+
+// Shows or hides the drop-target border of `main_frame`.
+void show_drop_target(QWidget& main_frame, bool shown);
 
 // The font family the window's texts use: "SF Pro Display" when installed, else a close
 // sans-serif.

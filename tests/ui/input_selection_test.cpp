@@ -308,5 +308,81 @@ TEST_F(input_selection, dropping_anything_else_is_refused) {
     EXPECT_EQ(label("lbl_file")->text(), "No file selected");
 }
 
+// A drag over the window, as a URL: a file of the test's folder, a web address, or none.
+struct drag_case {
+    const char* what;
+    std::string url;  // a name in the folder, an https address, or empty for no URL at all
+    bool taken;
+};
+
+void PrintTo(const drag_case& c, std::ostream* os) { *os << c.what; }
+
+class drag_over_window : public window_test, public ::testing::WithParamInterface<drag_case> {
+  protected:
+    QList<QUrl> urls() const {
+        const std::string& url = GetParam().url;
+        if (url.empty()) return {};
+        if (url.rfind("https:", 0) == 0) return {QUrl(QString::fromStdString(url))};
+        return {QUrl::fromLocalFile(qpath(dir / url))};
+    }
+    // The main frame's border, halfway down its left edge.
+    QString border() const {
+        QWidget* frame = child<QWidget>("main_frame");
+        return frame->grab().toImage().pixelColor(1, frame->height() / 2).name();
+    }
+    bool highlighted() const {
+        return child<QWidget>("main_frame")->property("drop_target").toBool();
+    }
+};
+
+// While a document the window takes is dragged over it, the main frame's border shows in the
+// accent colour; leaving or dropping ends that. Anything else is refused and shows nothing.
+TEST_P(drag_over_window, shows_a_document_it_would_take_until_it_leaves_or_drops) {
+    const drag_case& c = GetParam();
+    write_docx(dir / "report.docx", para("A", "Heading1"), heading_styles);
+    std::ofstream(dir / "notes.txt") << "text";
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    const QString accent = "#0071e3";
+    const QString background = "#f5f5f7";
+    EXPECT_EQ(border(), background);
+
+    QMimeData mime;
+    mime.setUrls(urls());
+    const QPoint at(root->width() / 2, root->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(root.get(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    EXPECT_EQ(highlighted(), c.taken);
+    EXPECT_EQ(border(), c.taken ? accent : background);
+    QDragMoveEvent move(at + QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(root.get(), &move);
+    EXPECT_EQ(move.isAccepted(), c.taken);
+    EXPECT_EQ(border(), c.taken ? accent : background);
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(root.get(), &leave);
+    EXPECT_FALSE(highlighted());
+    EXPECT_EQ(border(), background);
+    if (!c.taken) return;
+
+    QApplication::sendEvent(root.get(), &enter);
+    ASSERT_TRUE(highlighted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(root.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(highlighted());
+    EXPECT_EQ(border(), background);
+    EXPECT_EQ(label("lbl_file")->text(), "report.docx");
+}
+
+INSTANTIATE_TEST_SUITE_P(window, drag_over_window,
+                         ::testing::Values(drag_case{"a_local_docx", "report.docx", true},
+                                           drag_case{"a_local_text_file", "notes.txt", false},
+                                           drag_case{"a_docx_on_the_web",
+                                                     "https://example.org/report.docx", false},
+                                           drag_case{"no_file_at_all", "", false}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 }  // namespace
 }  // namespace quirelane::test

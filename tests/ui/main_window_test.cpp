@@ -244,6 +244,11 @@ TEST_F(window_after_construction, renders_pictures_for_review) {
     button("btn_folder")->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(root->grab().save(picture_path("quirelane-window-in-use.png")));
+
+    // As a document is dragged over it.
+    ui::show_drop_target(*child<QWidget>("main_frame"), true);
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-window-drop-target.png")));
+    ui::show_drop_target(*child<QWidget>("main_frame"), false);
 }
 
 // Not a check: long names without spaces as the labels showed them before (a plain word-wrapped
