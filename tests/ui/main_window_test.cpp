@@ -251,6 +251,24 @@ TEST_F(window_after_construction, renders_pictures_for_review) {
     ui::show_drop_target(*child<QWidget>("main_frame"), false);
 }
 
+// Not a check: the screenshot of packaging/org.quirelane.Quirelane.metainfo.xml, at twice the
+// window's size, for the project's site to publish.
+TEST_F(window_after_construction, renders_the_software_centre_screenshot) {
+    write_chapters(dir / "Annual report 2024.docx", 6, 2);
+    std::filesystem::create_directory(dir / "Chapters");
+    choose(dir / "Annual report 2024.docx", dir / "Chapters");
+    app->update_progress(60);
+    button("btn_stop")->setEnabled(true);
+    button("btn_run")->setEnabled(false);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QApplication::processEvents();
+    QImage screenshot(root->size() * 2, QImage::Format_ARGB32);
+    screenshot.setDevicePixelRatio(2);
+    root->render(&screenshot);
+    EXPECT_TRUE(screenshot.save(picture_path("quirelane-main-window.png")));
+}
+
 // Not a check: long names without spaces as the labels showed them before (a plain word-wrapped
 // QLabel, in the window in place of each) and as they show them now.
 TEST_F(window_after_construction, renders_long_name_pictures_for_review) {
