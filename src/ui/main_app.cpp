@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
@@ -111,8 +112,9 @@ MainApp::MainApp(QWidget& root, std::shared_ptr<dialogs> dialogs,
     // Fusion plays the part of the "clam" theme: a plain, fully style-sheet-able look.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // One light look whatever the desktop's palette: the drop-down's list and the message boxes
-    // take the application's palette, not the window's.
+    // take the application's palette, not the window's, and tooltips a palette of their own.
     QApplication::setPalette(window_palette(colors()));
+    QToolTip::setPalette(window_palette(colors()));
     setup_styles();
     init_ui();
 }

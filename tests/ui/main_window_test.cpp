@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <QToolTip>
 
 #include "ui/window_look.h"
 #include "when_shown.h"
@@ -328,18 +329,24 @@ QPalette dark_palette() {
     return dark;
 }
 
-// The desktop's palette is dark from before the window is built until after it is gone.
+// The desktop's palettes, the application's and the tooltips', are dark from before the window is
+// built until after it is gone.
 class dark_desktop {
   public:
-    dark_desktop() : previous_(QApplication::palette()) {
+    dark_desktop() : previous_(QApplication::palette()), previous_tips_(QToolTip::palette()) {
         QApplication::setPalette(dark_palette());
+        QToolTip::setPalette(dark_palette());
     }
-    ~dark_desktop() { QApplication::setPalette(previous_); }
+    ~dark_desktop() {
+        QApplication::setPalette(previous_);
+        QToolTip::setPalette(previous_tips_);
+    }
     dark_desktop(const dark_desktop&) = delete;
     dark_desktop& operator=(const dark_desktop&) = delete;
 
   private:
     QPalette previous_;
+    QPalette previous_tips_;
 };
 
 class window_on_a_dark_desktop : public dark_desktop, public window_test {
@@ -383,7 +390,7 @@ void expect_window_colours(const QPalette& palette, const char* what) {
     EXPECT_TRUE(is_light(palette.color(QPalette::Base))) << what;
 }
 
-TEST_F(window_on_a_dark_desktop, keeps_the_drop_down_its_list_and_its_boxes_light) {
+TEST_F(window_on_a_dark_desktop, keeps_the_drop_down_its_list_its_tooltips_and_its_boxes_light) {
     ASSERT_FALSE(is_light(dark_palette().color(QPalette::Base)));
     QWidget* list = open_list();
     expect_window_colours(combo()->palette(), "drop-down");
@@ -408,6 +415,10 @@ TEST_F(window_on_a_dark_desktop, keeps_the_drop_down_its_list_and_its_boxes_ligh
     expect_window_colours(box_palette, "message box");
     EXPECT_TRUE(is_light(box_ground)) << box_ground.name().toStdString();
     EXPECT_TRUE(is_light(open_button_face)) << open_button_face.name().toStdString();
+
+    // The tooltips that tell each style's parts.
+    EXPECT_TRUE(is_light(QToolTip::palette().color(QPalette::ToolTipBase)));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText).name(), "#1d1d1f");
 
     // A role the application's palette left unset would come from the desktop's palette, which
     // the offscreen platform here has none of.
