@@ -4,9 +4,21 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 namespace quirelane::ui {
+namespace {
+
+// The space around a label's text: its frame's and its margin.
+QMargins padding(const QLabel& label) {
+    const int m = label.margin();
+    return label.contentsMargins() + QMargins(m, m, m, m);
+}
+
+int ceiling(qreal value) { return static_cast<int>(std::ceil(value)); }
+
+}  // namespace
 
 name_label::name_label(const QString& text, QWidget* parent) : QLabel(text, parent) {
     // QLabel's own wrapping breaks at spaces only; the lines here are laid out by lay_out.
@@ -30,37 +42,38 @@ qreal name_label::lay_out(QTextLayout& layout, qreal width) const {
     return height;
 }
 
-int name_label::text_width(int width) const {
-    const QMargins margins = contentsMargins();
-    return std::max(0, width - margins.left() - margins.right() - 2 * margin());
-}
-
 int name_label::heightForWidth(int width) const {
+    const QMargins around = padding(*this);
     QTextLayout layout;
-    const QMargins margins = contentsMargins();
-    return static_cast<int>(std::ceil(lay_out(layout, text_width(width)))) + margins.top() +
-           margins.bottom() + 2 * margin();
+    const int text_width = std::max(0, width - around.left() - around.right());
+    return ceiling(lay_out(layout, text_width)) + around.top() + around.bottom();
 }
 
 QSize name_label::sizeHint() const {
     // As wide as the name on one line, within the widths the label may take.
-    const QMargins margins = contentsMargins();
+    const QMargins around = padding(*this);
     const int one_line =
-        static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) +
-        margins.left() + margins.right() + 2 * margin();
+        ceiling(QFontMetricsF(font()).horizontalAdvance(text())) + around.left() + around.right();
     const int width = std::clamp(one_line, minimumWidth(), maximumWidth());
     return {width, heightForWidth(width)};
 }
 
-QSize name_label::minimumSizeHint() const { return sizeHint(); }
+QSize name_label::minimumSizeHint() const {
+    // A character a line at worst: the name breaks anywhere.
+    const QMargins around = padding(*this);
+    const QSize preferred = sizeHint();
+    const int one_character =
+        ceiling(QFontMetricsF(font()).maxWidth()) + around.left() + around.right();
+    return {std::min(one_character, preferred.width()), preferred.height()};
+}
 
 void name_label::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
-    QPainter painter(this);
-    const QRect area =
-        contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+    const int m = margin();
+    const QRect area = contentsRect().marginsRemoved(QMargins(m, m, m, m));
     QTextLayout layout;
     lay_out(layout, area.width());
+    QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     layout.draw(&painter, area.topLeft());
 }

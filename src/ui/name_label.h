@@ -26,8 +26,6 @@ class name_label final : public QLabel {
   private:
     // Lays the text out in lines `width` pixels wide and returns their height.
     qreal lay_out(QTextLayout& layout, qreal width) const;
-    // The width left for text when the label is `width` pixels wide.
-    int text_width(int width) const;
 };
 
 }  // namespace quirelane::ui
