@@ -1,7 +1,8 @@
 # What `cmake --install` puts where (paths below the install prefix):
 #   bin/quirelane-split, bin/quirelane (on macOS: quirelane.app at the top of the prefix)
 #   share/man/man1/quirelane-split.1.gz
-#   share/applications/quirelane.desktop                 (Linux and the BSDs, with the window)
+#   share/applications/org.quirelane.Quirelane.desktop   (Linux and the BSDs, with the window)
+#   share/metainfo/org.quirelane.Quirelane.metainfo.xml  (likewise: what software centres show)
 #   share/icons/hicolor/NxN/apps/quirelane.png, share/icons/hicolor/scalable/apps/quirelane.svg
 include(GNUInstallDirs)
 
@@ -24,10 +25,13 @@ file(ARCHIVE_CREATE
 install(FILES ${PROJECT_BINARY_DIR}/packaging/quirelane-split.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The desktop's list of programs: the entry and its icon in every hicolor size.
+# The desktop's list of programs: the entry and its icon in every hicolor size; and the AppStream
+# metadata that software centres read, named after the entry's id.
 if(TARGET quirelane AND UNIX AND NOT APPLE)
-  install(FILES ${QUIRELANE_PACKAGING_DIR}/quirelane.desktop
+  install(FILES ${QUIRELANE_PACKAGING_DIR}/org.quirelane.Quirelane.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${QUIRELANE_PACKAGING_DIR}/org.quirelane.Quirelane.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   foreach(size 16 32 48 64 128 256 512)
     install(FILES ${QUIRELANE_PACKAGING_DIR}/icons/hicolor/${size}x${size}/apps/quirelane.png
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

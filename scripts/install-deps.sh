@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
 )
 

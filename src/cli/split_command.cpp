@@ -22,13 +22,16 @@ namespace quirelane::cli {
 namespace {
 
 constexpr const char* usage_line =
-    "usage: quirelane-split [--style NAME] [--out DIR] [--list-styles] [--dry-run] SOURCE.docx...";
+    "usage: quirelane-split [--style NAME] [--out DIR] [--list-styles] [--dry-run] [--] "
+    "SOURCE.docx...";
 
 constexpr const char* help_text =
     "Splits each SOURCE.docx before every body-level paragraph of a paragraph style and writes\n"
     "each piece as a complete .docx of its own, named from its number and first paragraph.\n"
     "\n"
-    "  --style NAME    the style to cut at (default: the first name --list-styles prints)\n"
+    "  --style NAME    the style to cut at (default: the first name --list-styles prints);\n"
+    "                  a NAME that no paragraph standing in the body has is an error, and\n"
+    "                  nothing is written\n"
     "  --out DIR       the folder the parts are written to (default: the current folder);\n"
     "                  with several sources, each goes to a subfolder of its own, named\n"
     "                  after its file name without the extension (a leading '.' or '-'\n"
@@ -37,6 +40,8 @@ constexpr const char* help_text =
     "  --dry-run       print the file names a run would write, and write nothing\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
+    "  --              end of the options: what follows are sources, even names that start\n"
+    "                  with -\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 usage error; stopped by Ctrl-C or by SIGTERM, SIGHUP or\n"
     "SIGQUIT (a second one ends at once): 128 + the signal's number, 130 for Ctrl-C.\n";
@@ -80,12 +85,44 @@ class terminal_receiver : public engine::run_receiver {
 
 enum class outcome { done, failed, stopped };
 
+std::string part_count(std::size_t parts) {
+    return std::to_string(parts) + (parts == 1 ? " part" : " parts");
+}
+
+// Why a style given by name cannot be used on `source`: it names the style and the styles the
+// body's paragraphs do have, each with the parts a run at it would write.
+std::string no_cut_description(const std::string& source, const std::string& style,
+                               const document::style_census& census) {
+    std::string description =
+        "no paragraph standing in the body of " + source + " has the style \"" + style + "\"";
+    if (census.names.empty()) return description + "; the body has no paragraphs";
+    description += "; the styles of its paragraphs, with the parts a split at each writes: ";
+    for (std::size_t i = 0; i < census.names.size(); ++i) {
+        const std::string& name = census.names[i];
+        if (i > 0) description += ", ";
+        description += "\"" + name + "\" (" + part_count(census.parts_at(name)) + ")";
+    }
+    return description;
+}
+
 outcome split_one(const split_options& options, const std::string& source,
                   const std::filesystem::path& out_dir, std::atomic<bool>& is_running,
                   std::ostream& out, std::ostream& err) {
     std::string style;
     if (options.style) {
+        // A style given by name must cut somewhere: a misspelt name would otherwise write the
+        // whole document as one part and report success.
         style = *options.style;
+        try {
+            const document::style_census census = document::read_style_census(source);
+            if (census.cuts_at(style) == 0) {
+                err << "Process failed: " << no_cut_description(source, style, census) << "\n";
+                return outcome::failed;
+            }
+        } catch (const std::exception& e) {
+            err << "Process failed: " << e.what() << "\n";
+            return outcome::failed;
+        }
     } else {
         try {
             const auto names = document::read_style_list(source);

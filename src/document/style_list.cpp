@@ -1,5 +1,6 @@
 #include "document/style_list.h"
 
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -13,8 +14,8 @@
 namespace quirelane::document {
 namespace {
 
-// Element depths while streaming: w:document 1, w:body 2, body paragraphs 3, their w:pPr 4,
-// the w:pStyle in it 5.
+// Element depths while streaming: w:document 1, w:body 2, body elements 3 (paragraphs among
+// them), a paragraph's own w:pPr 4, the w:pStyle in it 5.
 struct body_paragraph_scan {
     std::string main_namespace;
     int depth = 0;
@@ -23,14 +24,33 @@ struct body_paragraph_scan {
     bool body_done = false;
     bool in_paragraph = false;
     bool in_paragraph_properties = false;
+    // The reference of the paragraph's own w:pPr, which names it in the list.
     std::string paragraph_style;
     std::set<std::string> style_ids;  // "" for a paragraph without a reference
+    // The paragraph's first reference at any depth, which a run cuts at.
+    std::optional<std::string> first_reference;
+    std::size_t body_elements = 0;
+    std::map<std::string, style_census::cut_positions, std::less<>> cuts_by_id;
     std::string root_error;
 };
 
 bool named(const xmlChar* localname, const xmlChar* uri, const std::string& ns,
            std::string_view name) {
     return as_view(localname) == name && as_view(uri) == ns;
+}
+
+// The value of the attribute `ns`:val among a start tag's attributes, which come as (localname,
+// prefix, URI, value start, value end) quintuples.
+std::optional<std::string> val_attribute(int nb_attributes, const xmlChar** attributes,
+                                         const std::string& ns) {
+    for (int i = 0; i < nb_attributes; ++i) {
+        const xmlChar** a = attributes + 5 * i;
+        if (as_view(a[0]) == "val" && as_view(a[2]) == ns) {
+            return std::string(reinterpret_cast<const char*>(a[3]),
+                               static_cast<std::size_t>(a[4] - a[3]));
+        }
+    }
+    return std::nullopt;
 }
 
 void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri, int,
@@ -50,21 +70,27 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar
     const std::string& ns = scan.main_namespace;
     if (scan.depth == 2 && !scan.body_done && named(localname, uri, ns, "body")) {
         scan.in_body = true;
-    } else if (scan.in_body && scan.depth == 3 && named(localname, uri, ns, "p")) {
-        scan.in_paragraph = true;
-        scan.paragraph_style.clear();
-    } else if (scan.in_paragraph && scan.depth == 4 && named(localname, uri, ns, "pPr")) {
-        scan.in_paragraph_properties = true;
-    } else if (scan.in_paragraph_properties && scan.depth == 5 &&
-               named(localname, uri, ns, "pStyle")) {
-        // Attributes come as (localname, prefix, URI, value start, value end) quintuples.
-        for (int i = 0; i < nb_attributes; ++i) {
-            const xmlChar** a = attributes + 5 * i;
-            if (as_view(a[0]) == "val" && as_view(a[2]) == ns) {
-                scan.paragraph_style.assign(reinterpret_cast<const char*>(a[3]),
-                                            static_cast<std::size_t>(a[4] - a[3]));
-            }
+        return;
+    }
+    if (!scan.in_body) return;
+    if (scan.depth == 3) {
+        ++scan.body_elements;
+        if (named(localname, uri, ns, "p")) {
+            scan.in_paragraph = true;
+            scan.paragraph_style.clear();
+            scan.first_reference.reset();
         }
+        return;
+    }
+    if (!scan.in_paragraph) return;
+    if (scan.depth == 4 && named(localname, uri, ns, "pPr")) {
+        scan.in_paragraph_properties = true;
+    } else if (named(localname, uri, ns, "pStyle")) {
+        // A w:pStyle without a w:val is passed over, as a run passes over it.
+        std::optional<std::string> value = val_attribute(nb_attributes, attributes, ns);
+        if (!value) return;
+        if (scan.in_paragraph_properties && scan.depth == 5) scan.paragraph_style = *value;
+        if (!scan.first_reference) scan.first_reference = std::move(value);
     }
 }
 
@@ -75,6 +101,12 @@ void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     } else if (scan.in_paragraph && scan.depth == 3) {
         scan.in_paragraph = false;
         scan.style_ids.insert(scan.paragraph_style);
+        if (scan.first_reference) {
+            const std::size_t index = scan.body_elements - 1;
+            auto [cuts, added] = scan.cuts_by_id.try_emplace(*scan.first_reference);
+            if (added) cuts->second.first_index = index;
+            ++cuts->second.count;
+        }
     } else if (scan.in_body && scan.depth == 2) {
         // Only the first body counts; nothing after it is needed.
         scan.in_body = false;
@@ -86,8 +118,20 @@ void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 
 }  // namespace
 
-std::vector<std::string> read_style_list(const std::filesystem::path& path) {
-    const wordml_package pkg = wordml_package::open(path);
+std::size_t style_census::cuts_at(std::string_view display_name) const {
+    const auto found = cuts_by_id.find(style_id_for_display_name(styles, display_name));
+    return found == cuts_by_id.end() ? 0 : found->second.count;
+}
+
+std::size_t style_census::parts_at(std::string_view display_name) const {
+    const auto found = cuts_by_id.find(style_id_for_display_name(styles, display_name));
+    if (found == cuts_by_id.end()) return body_elements > 0 ? 1 : 0;
+    const bool elements_before_first_cut = found->second.first_index > 0;
+    return found->second.count + (elements_before_first_cut ? 1 : 0);
+}
+
+style_census read_style_census(const std::filesystem::path& path) {
+    wordml_package pkg = wordml_package::open(path);
     const zip_entry& main = *pkg.main_part;
 
     xmlSAXHandler sax{};
@@ -108,7 +152,14 @@ std::vector<std::string> read_style_list(const std::filesystem::path& path) {
     for (const std::string& id : scan.style_ids) {
         if (auto name = paragraph_style_name(pkg.styles, id)) names.insert(*name);
     }
-    return {names.begin(), names.end()};
+    return {.names = {names.begin(), names.end()},
+            .cuts_by_id = std::move(scan.cuts_by_id),
+            .body_elements = scan.body_elements,
+            .styles = std::move(pkg.styles)};
+}
+
+std::vector<std::string> read_style_list(const std::filesystem::path& path) {
+    return read_style_census(path).names;
 }
 
 }  // namespace quirelane::document

@@ -21,6 +21,8 @@ int app_main(int argc, char** argv) {
     std::shared_ptr<const worker_runs> runs;
     {
         QApplication app(argc, argv);
+        // The desktop matches the window to its entry, org.quirelane.Quirelane.desktop, by this.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.quirelane.Quirelane"));
         QWidget root;
 
         std::optional<double> pixels_per_point;

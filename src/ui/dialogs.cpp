@@ -1,9 +1,28 @@
 #include "ui/dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace quirelane::ui {
+namespace {
+
+// A box of `icon` with OK and, when there is a folder to offer, "Open Folder"; true when the
+// user pressed "Open Folder". OK stays the default button, and Escape means OK.
+bool show_box(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& message,
+              const std::optional<QString>& folder) {
+    QMessageBox box(icon, title, message, QMessageBox::Ok, parent);
+    QPushButton* open = nullptr;
+    if (folder) open = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return open != nullptr && box.clickedButton() == open;
+}
+
+}  // namespace
 
 std::optional<QString> qt_dialogs::open_file(QWidget* parent) {
     const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
@@ -22,12 +41,18 @@ void qt_dialogs::show_error(QWidget* parent, const QString& title, const QString
     QMessageBox::critical(parent, title, message);
 }
 
-void qt_dialogs::show_warning(QWidget* parent, const QString& title, const QString& message) {
-    QMessageBox::warning(parent, title, message);
+bool qt_dialogs::show_warning(QWidget* parent, const QString& title, const QString& message,
+                              const std::optional<QString>& folder) {
+    return show_box(QMessageBox::Warning, parent, title, message, folder);
 }
 
-void qt_dialogs::show_information(QWidget* parent, const QString& title, const QString& message) {
-    QMessageBox::information(parent, title, message);
+bool qt_dialogs::show_information(QWidget* parent, const QString& title, const QString& message,
+                                  const std::optional<QString>& folder) {
+    return show_box(QMessageBox::Information, parent, title, message, folder);
+}
+
+void qt_dialogs::open_folder(const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 }  // namespace quirelane::ui

@@ -7,8 +7,9 @@ class QWidget;
 
 namespace quirelane::ui {
 
-// The modal dialogs the window asks the user through. The window is given one at construction;
-// tests hand in a fake that returns prepared answers and records the boxes it was asked to show.
+// The modal dialogs the window asks the user through, and the file manager it hands a folder
+// to. The window is given one at construction; tests hand in a fake that returns prepared
+// answers and records the boxes it was asked to show and the folders it was asked to open.
 class dialogs {
   public:
     virtual ~dialogs() = default;
@@ -17,21 +18,29 @@ class dialogs {
     virtual std::optional<QString> open_file(QWidget* parent) = 0;
     // A folder picked in a folder chooser; nothing when the user cancels.
     virtual std::optional<QString> choose_folder(QWidget* parent) = 0;
-    // Modal message boxes; each returns when the user has closed it.
+    // Modal message boxes; each returns when the user has closed it. A warning or information
+    // box given a `folder` has a second button, "Open Folder", beside OK, and returns true when
+    // the user closed it with that button; without a folder it has OK alone and returns false.
     virtual void show_error(QWidget* parent, const QString& title, const QString& message) = 0;
-    virtual void show_warning(QWidget* parent, const QString& title, const QString& message) = 0;
-    virtual void show_information(QWidget* parent, const QString& title,
-                                  const QString& message) = 0;
+    virtual bool show_warning(QWidget* parent, const QString& title, const QString& message,
+                              const std::optional<QString>& folder) = 0;
+    virtual bool show_information(QWidget* parent, const QString& title, const QString& message,
+                                  const std::optional<QString>& folder) = 0;
+    // Opens `folder` in the desktop's file manager.
+    virtual void open_folder(const QString& folder) = 0;
 };
 
-// The dialogs of Qt itself: QFileDialog and QMessageBox.
+// The dialogs of Qt itself: QFileDialog and QMessageBox; folders open through QDesktopServices.
 class qt_dialogs final : public dialogs {
   public:
     std::optional<QString> open_file(QWidget* parent) override;
     std::optional<QString> choose_folder(QWidget* parent) override;
     void show_error(QWidget* parent, const QString& title, const QString& message) override;
-    void show_warning(QWidget* parent, const QString& title, const QString& message) override;
-    void show_information(QWidget* parent, const QString& title, const QString& message) override;
+    bool show_warning(QWidget* parent, const QString& title, const QString& message,
+                      const std::optional<QString>& folder) override;
+    bool show_information(QWidget* parent, const QString& title, const QString& message,
+                          const std::optional<QString>& folder) override;
+    void open_folder(const QString& folder) override;
 };
 
 }  // namespace quirelane::ui

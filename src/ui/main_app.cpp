@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
@@ -22,6 +23,8 @@
 #include "document/error.h"
 #include "document/style_list.h"
 #include "engine/split_run.h"
+#include "ui/name_label.h"
+#include "ui/style_entries.h"
 #include "ui/window_look.h"
 #include "ui/window_receiver.h"
 
@@ -31,10 +34,14 @@ namespace {
 // A path as the engine and the file system take it.
 std::string to_native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// A path as the engine and the file system give it, for the window.
+QString from_native(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
 // The last component of a path: the file name with its extension, or empty for a root folder.
 QString last_component(const QString& path) {
-    return QFile::decodeName(
-        QByteArray::fromStdString(std::filesystem::path(to_native(path)).filename().string()));
+    return from_native(std::filesystem::path(to_native(path)).filename().string());
 }
 
 // The first local .docx file among dragged URLs; empty when there is none.
@@ -105,6 +112,10 @@ MainApp::MainApp(QWidget& root, std::shared_ptr<dialogs> dialogs,
     state_->is_running.store(false);
     // Fusion plays the part of the "clam" theme: a plain, fully style-sheet-able look.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // One light look whatever the desktop's palette: the drop-down's list and the message boxes
+    // take the application's palette, not the window's, and tooltips a palette of their own.
+    QApplication::setPalette(window_palette(colors()));
+    QToolTip::setPalette(window_palette(colors()));
     setup_styles();
     init_ui();
 }
@@ -115,9 +126,12 @@ MainApp::~MainApp() {
     state_->is_running.store(false);
 }
 
+window_colors MainApp::colors() const {
+    return {bg_color_, text_color_, secondary_text_, accent_color_};
+}
+
 void MainApp::setup_styles() {
-    style_sheet_ = window_style_sheet({bg_color_, text_color_, secondary_text_, accent_color_},
-                                      pixels_per_point_);
+    style_sheet_ = window_style_sheet(colors(), pixels_per_point_);
     root_.setStyleSheet(style_sheet_);
 }
 
@@ -126,12 +140,16 @@ void MainApp::init_ui() {
     root_layout->setContentsMargins(0, 0, 0, 0);
     root_layout->setSpacing(0);
     auto* main_frame = new QFrame(&root_);
+    main_frame_ = main_frame;
     main_frame->setObjectName(QStringLiteral("main_frame"));
     main_frame->setProperty(named_style, QStringLiteral("TFrame"));
+    main_frame->setProperty(drop_target, false);
     root_layout->addWidget(main_frame);
 
+    // Padding of 30 by 20 pixels from the window's edges, the frame's border included.
     auto* column = new QVBoxLayout(main_frame);
-    column->setContentsMargins(30, 20, 30, 20);
+    column->setContentsMargins(30 - main_frame_border, 20 - main_frame_border,
+                               30 - main_frame_border, 20 - main_frame_border);
     column->setSpacing(0);
 
     auto* header = make_label(QStringLiteral("Quirelane"), "Header.TLabel", main_frame);
@@ -142,11 +160,12 @@ void MainApp::init_ui() {
     connect(btn_file_, &QPushButton::clicked, this, &MainApp::select_file);
     stack(column, btn_file_, 0, 5);
 
-    // The chosen file's and folder's names: wrapped at 380 pixels, centred, wrapped lines centred.
+    // The chosen file's and folder's names: wrapped at 380 pixels, inside a word where no space
+    // allows a break, so that a long name shows whole; centred, wrapped lines centred.
     const auto path_label = [&](const QString& text, const char* name) {
-        QLabel* label = make_label(text, "Sub.TLabel", main_frame);
+        QLabel* label = new name_label(text, main_frame);
+        label->setProperty(named_style, QStringLiteral("Sub.TLabel"));
         label->setObjectName(QString::fromLatin1(name));
-        label->setWordWrap(true);
         label->setFixedWidth(380);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         return label;
@@ -238,12 +257,12 @@ void MainApp::choose_input_file(const QString& path) {
     state_->set_input_file(to_native(path));
     lbl_file_->setText(last_component(path));
     try {
-        std::vector<std::string> names;
+        document::style_census census;
         {
             const wait_cursor busy;
-            names = document::read_style_list(std::filesystem::path(to_native(path)));
+            census = document::read_style_census(std::filesystem::path(to_native(path)));
         }
-        replace_style_list(names);
+        replace_style_list(census);
     } catch (const std::exception& e) {
         dialogs_->show_error(
             &root_, QStringLiteral("Error"),
@@ -251,11 +270,10 @@ void MainApp::choose_input_file(const QString& path) {
     }
 }
 
-void MainApp::replace_style_list(const std::vector<std::string>& names) {
+void MainApp::replace_style_list(const document::style_census& census) {
     const QString kept = selected_style();
-    combo_styles_->clear();
-    for (const std::string& name : names) combo_styles_->addItem(QString::fromStdString(name));
-    if (names.empty()) {
+    fill_style_entries(*combo_styles_, census);
+    if (census.names.empty()) {
         combo_styles_->setPlaceholderText(kept);
     } else {
         combo_styles_->setPlaceholderText({});
@@ -278,7 +296,8 @@ void MainApp::select_folder() {
 void MainApp::start_task() {
     if (state_->input_file().empty() || state_->output_dir().empty()) {
         dialogs_->show_warning(&root_, QStringLiteral("Warning"),
-                               QStringLiteral("Please select file and folder first!"));
+                               QStringLiteral("Please select file and folder first!"),
+                               std::nullopt);
         return;
     }
     state_->is_running.store(true);
@@ -288,6 +307,7 @@ void MainApp::start_task() {
     progress_->setValue(0);
     lbl_percent_->setText(QStringLiteral("0%"));
     const std::string target_style_name = selected_style().toStdString();
+    state_->set_run_folder(state_->output_dir());
 
     if (receiver_) receiver_->detach();
     receiver_ = std::make_shared<window_receiver>(*this);
@@ -295,7 +315,7 @@ void MainApp::start_task() {
     runs_->start([target_style_name, state = state_, receiver = receiver_] {
         engine::run_process({.source = state->input_file(),
                              .style_name = target_style_name,
-                             .output_folder = [&state] { return state->output_dir(); },
+                             .output_folder = [&state] { return state->output_dir_for_part(); },
                              .is_running = state->is_running,
                              .receiver = *receiver});
     });
@@ -315,13 +335,20 @@ void MainApp::finish_ui(int count) {
     progress_->setValue(100);
     lbl_percent_->setText(QStringLiteral("100%"));
     reset_buttons();
-    if (state_->is_running.load()) {
-        dialogs_->show_information(&root_, QStringLiteral("Done"),
-                                   QStringLiteral("Successfully created %1 files!").arg(count));
-    } else {
-        dialogs_->show_warning(&root_, QStringLiteral("Stopped"),
-                               QStringLiteral("Process was stopped by user."));
-    }
+    // The folder the run wrote its last part to (the output folder at its start when it wrote
+    // none): a folder chosen during the run took the parts after it, so the newest files are
+    // there.
+    const std::string folder = state_->run_folder();
+    std::optional<QString> offered;
+    if (!folder.empty()) offered = from_native(folder);
+    const bool open =
+        state_->is_running.load()
+            ? dialogs_->show_information(
+                  &root_, QStringLiteral("Done"),
+                  QStringLiteral("Successfully created %1 files!").arg(count), offered)
+            : dialogs_->show_warning(&root_, QStringLiteral("Stopped"),
+                                     QStringLiteral("Process was stopped by user."), offered);
+    if (open && offered) dialogs_->open_folder(*offered);
 }
 
 void MainApp::reset_buttons() {
@@ -335,17 +362,24 @@ void MainApp::show_run_failure(const QString& message) {
 
 bool MainApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &root_) {
+        // While a document the window would take is dragged over it, the main frame shows it.
         switch (event->type()) {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDragMoveEvent*>(event);
-                if (!dropped_document(drag->mimeData()).isEmpty()) {
+                const bool taken = !dropped_document(drag->mimeData()).isEmpty();
+                show_drop_target(*main_frame_, taken);
+                if (taken) {
                     drag->acceptProposedAction();
                     return true;
                 }
                 break;
             }
+            case QEvent::DragLeave:
+                show_drop_target(*main_frame_, false);
+                break;
             case QEvent::Drop: {
+                show_drop_target(*main_frame_, false);
                 auto* drop = static_cast<QDropEvent*>(event);
                 const QString path = dropped_document(drop->mimeData());
                 if (!path.isEmpty()) {

@@ -9,13 +9,19 @@
 
 #include "ui/app_state.h"
 #include "ui/dialogs.h"
+#include "ui/window_look.h"
 #include "ui/worker_runs.h"
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+
+namespace quirelane::document {
+struct style_census;
+}
 
 namespace quirelane::ui {
 
@@ -65,9 +71,10 @@ class MainApp : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    window_colors colors() const;
     void setup_styles();
     void init_ui();
-    void replace_style_list(const std::vector<std::string>& names);
+    void replace_style_list(const document::style_census& census);
     QString selected_style() const;
 
     QWidget& root_;
@@ -86,6 +93,7 @@ class MainApp : public QObject {
 
     QString style_sheet_;
 
+    QFrame* main_frame_ = nullptr;
     QPushButton* btn_file_ = nullptr;
     QLabel* lbl_file_ = nullptr;
     QComboBox* combo_styles_ = nullptr;

@@ -2,7 +2,12 @@
 
 #include <QFontDatabase>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVariant>
+#include <QWidget>
 #include <cmath>
+#include <memory>
 
 namespace quirelane::ui {
 
@@ -19,6 +24,50 @@ QString font_family() {
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }();
     return family;
+}
+
+QPalette window_palette(const window_colors& colors) {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette fusion_palette = fusion->standardPalette();
+    // Setting each role marks it as set: a role left unset would be filled in from the
+    // desktop's palette when the palette is given to the application.
+    QPalette palette;
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        const auto group = static_cast<QPalette::ColorGroup>(g);
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            if (role == QPalette::NoRole) continue;
+            palette.setBrush(group, role, fusion_palette.brush(group, role));
+        }
+    }
+    const QColor background(colors.bg_color);
+    const QColor text(colors.text_color);
+    const QColor accent(colors.accent_color);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::Link, accent);
+    }
+    // Disabled texts keep Fusion's grey; backgrounds are the window's in every state.
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, background);
+        palette.setColor(group, QPalette::Button, background);
+    }
+    return palette;
+}
+
+void show_drop_target(QWidget& main_frame, bool shown) {
+    if (main_frame.property(drop_target).toBool() == shown) return;
+    main_frame.setProperty(drop_target, shown);
+    // A style sheet reads dynamic properties when it polishes the widget.
+    main_frame.style()->unpolish(&main_frame);
+    main_frame.style()->polish(&main_frame);
+    main_frame.update();
 }
 
 // A variant of TLabel ("Sub.TLabel", ...) is a more specific rule than TLabel and so takes the
@@ -39,11 +88,16 @@ QString window_style_sheet(const window_colors& colors, std::optional<double> pi
     const QString theme_disabled_fg = QStringLiteral("#999999");
 
     QStringList rules;
-    // TFrame
+    // TFrame; the main frame's border shows in the accent colour while it is a drop target.
     rules << QStringLiteral(
                  "QFrame#main_frame, #main_frame QFrame[named_style=\"TFrame\"] "
                  "{ background-color: %1; border: none; }")
                  .arg(colors.bg_color);
+    rules << QStringLiteral("QFrame#main_frame { border: %1px solid %2; border-radius: 6px; }")
+                 .arg(main_frame_border)
+                 .arg(colors.bg_color);
+    rules << QStringLiteral("QFrame#main_frame[%1=\"true\"] { border-color: %2; }")
+                 .arg(QString::fromLatin1(drop_target), colors.accent_color);
     // TLabel
     rules << QStringLiteral("#main_frame QLabel { background-color: %1; color: %2; %3 }")
                  .arg(colors.bg_color, colors.text_color, font(11, false));

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
+#include "support/case_names.h"
 #include "support/test_package.h"
 
 namespace quirelane::cli {
@@ -118,6 +120,149 @@ TEST(split_command, several_sources_each_go_to_a_folder_of_their_own) {
     EXPECT_EQ(test::file_names(dir / "out" / "b"),
               (std::vector<std::string>{"01_B1.docx", "02_B2.docx"}));
 }
+
+// Runs in the folder it is given while it lives, so that a case can name a source such as
+// "-x.docx" as it is typed.
+class working_directory {
+  public:
+    explicit working_directory(const std::filesystem::path& dir)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~working_directory() { std::filesystem::current_path(previous_); }
+    working_directory(const working_directory&) = delete;
+    working_directory& operator=(const working_directory&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
+// A command run in a folder holding book.docx (book()), -x.docx (the same document) and
+// plain.docx (unstyled paragraphs only), with what it prints and the files it leaves in out/.
+struct command_case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string out;                     // all of standard output
+    std::string err_start;               // the start of standard error
+    std::vector<std::string> err_names;  // further texts standard error holds
+    std::vector<std::string> written;    // the files in out/ afterwards
+};
+
+void PrintTo(const command_case& c, std::ostream* os) {
+    *os << c.what << ':';
+    for (const std::string& a : c.args) *os << " [" << a << ']';
+}
+
+class command_cases : public ::testing::TestWithParam<command_case> {};
+
+TEST_P(command_cases, exit_print_and_write_as_expected) {
+    const command_case& c = GetParam();
+    temp_dir dir;
+    test::write_docx(dir / "book.docx", book(), styles);
+    test::write_docx(dir / "-x.docx", book(), styles);
+    test::write_docx(dir / "plain.docx", para("a") + para("b"), styles);
+    const working_directory in_dir(dir.path());
+
+    const auto r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
+    for (const std::string& text : c.err_names) {
+        EXPECT_NE(r.err.find(text), std::string::npos) << text << " in " << r.err;
+    }
+    EXPECT_EQ(std::filesystem::exists(dir / "out") ? test::file_names(dir / "out")
+                                                   : std::vector<std::string>{},
+              c.written);
+}
+
+const std::vector<std::string> book_parts = {"01_Preface.docx", "02_One.docx", "03_Two.docx"};
+// Every style of the book, each with the parts a split at it writes.
+const std::vector<std::string> book_styles = {"\"Appendix\" (2 parts)", "\"Heading 1\" (3 parts)",
+                                              "\"Normal\" (1 part)"};
+
+INSTANTIATE_TEST_SUITE_P(
+    split_command, command_cases,
+    ::testing::Values(
+        command_case{"the given style",
+                     {"--style", "Heading 1", "--out", "out", "book.docx"},
+                     0,
+                     "Successfully created 3 files!\n",
+                     "",
+                     {},
+                     book_parts},
+        // A style given by name that cuts nowhere fails before anything is written.
+        command_case{"a misspelt style fails and lists the styles",
+                     {"--style", "heading 1", "--out", "out", "book.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     [] {
+                         std::vector<std::string> names = book_styles;
+                         names.push_back("\"heading 1\"");
+                         names.push_back("book.docx");
+                         return names;
+                     }(),
+                     {}},
+        command_case{"an empty style fails",
+                     {"--style", "", "--out", "out", "book.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"has the style \"\""},
+                     {}},
+        command_case{"the default style no paragraph names fails",
+                     {"--style=Normal", "--out", "out", "plain.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"\"Normal\"", "\"Normal\" (1 part)"},
+                     {}},
+        command_case{"a dry run fails too",
+                     {"--dry-run", "--style", "Heading 2", "--out", "out", "book.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"\"Heading 2\""},
+                     {}},
+        command_case{"each source fails",
+                     {"--style", "Heading 2", "--out", "out", "book.docx", "plain.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"book.docx", "plain.docx"},
+                     {}},
+        // Without --style the first listed style is taken, even one that cuts nowhere.
+        command_case{"the first listed style is taken even when it cuts nowhere",
+                     {"--out", "out", "plain.docx"},
+                     0,
+                     "Successfully created 1 files!\n",
+                     "",
+                     {},
+                     {"01_a.docx"}},
+        // -- ends the options: a source may start with -.
+        command_case{"a source after the end of the options may start with a dash",
+                     {"--style", "Heading 1", "--out", "out", "--", "-x.docx"},
+                     0,
+                     "Successfully created 3 files!\n",
+                     "",
+                     {},
+                     book_parts},
+        command_case{"without the end of the options it is an unknown option",
+                     {"--style", "Heading 1", "--out", "out", "-x.docx"},
+                     2,
+                     "",
+                     "quirelane-split: unknown option -x.docx",
+                     {"usage: quirelane-split"},
+                     {}},
+        command_case{"after the end of the options every argument is a source",
+                     {"--out", "out", "--", "--style", "Heading 1"},
+                     1,
+                     "",
+                     "Failed to read styles: ",
+                     {"--style"},
+                     {}}),
+    [](const auto& info) { return test::case_name(info.index, info.param.what); });
 
 }  // namespace
 }  // namespace quirelane::cli

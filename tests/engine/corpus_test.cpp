@@ -1,6 +1,7 @@
 // Splits real documents from real word processors at their heading styles and checks that the
 // parts put back together give the source: every part reopens, carries every other entry of the
-// source byte for byte, and the parts' bodies in order are the source's body.
+// source byte for byte, and the parts' bodies in order are the source's body; the style census
+// counts the parts each run writes without running it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -140,6 +141,7 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         for (const auto& name : document::read_style_list(d.path)) splits.push_back({name, -1});
         if (splits.empty()) splits.push_back({"", -1});
     }
+    const document::style_census census = document::read_style_census(d.path);
     const body_text source = read_body(d.path, sections_as::made_continuous);
     const auto source_entries = test::read_zip(d.path);
     const auto main_name = document::wordml_package::open(d.path).main_part->name;
@@ -154,6 +156,8 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         if (s.parts >= 0) {
             EXPECT_EQ(r.finished_count, s.parts);
         }
+        // The count the window shows beside the style, read without a run.
+        EXPECT_EQ(r.finished_count, static_cast<int>(census.parts_at(s.style)));
 
         // In part order: "100_" sorts before "99_" as text.
         auto names = test::file_names(out.path());

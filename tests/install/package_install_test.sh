@@ -39,7 +39,8 @@ dpkg-deb -x "$deb" "$root"
 expected=(usr/bin/quirelane-split usr/share/man/man1/quirelane-split.1.gz)
 sizes=(16 32 48 64 128 256 512)
 if [ "$with_window" = 1 ]; then
-  expected+=(usr/bin/quirelane usr/share/applications/quirelane.desktop
+  expected+=(usr/bin/quirelane usr/share/applications/org.quirelane.Quirelane.desktop
+             usr/share/metainfo/org.quirelane.Quirelane.metainfo.xml
              usr/share/icons/hicolor/scalable/apps/quirelane.svg)
   for s in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${s}x${s}/apps/quirelane.png"); done
 fi
@@ -65,7 +66,7 @@ else
 fi
 
 if [ "$with_window" = 1 ]; then
-  desktop="$root/usr/share/applications/quirelane.desktop"
+  desktop="$root/usr/share/applications/org.quirelane.Quirelane.desktop"
   entry() { sed -n "s/^$1=//p" "$desktop"; }
   [ "$(head -n1 "$desktop")" = "[Desktop Entry]" ] || fail "desktop entry: no [Desktop Entry] group"
   [ "$(entry Type)" = Application ] || fail "desktop entry: Type"
@@ -75,9 +76,20 @@ if [ "$with_window" = 1 ]; then
   # The window reads no arguments, so Exec names the program alone, and the program is installed.
   [ "$(entry Exec)" = quirelane ] || fail "desktop entry: Exec is '$(entry Exec)'"
   [ "$(entry Icon)" = quirelane ] || fail "desktop entry: Icon is '$(entry Icon)'"
-  if command -v desktop-file-validate > /dev/null; then
-    desktop-file-validate "$desktop" || fail "desktop-file-validate"
-  fi
+  # scripts/install-deps.sh installs both validators.
+  desktop-file-validate "$desktop" || fail "desktop-file-validate"
+
+  # The AppStream metadata: valid without the network, for the entry it is named after, with a
+  # release for this version.
+  metainfo="$root/usr/share/metainfo/org.quirelane.Quirelane.metainfo.xml"
+  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+  id=$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "$metainfo")
+  [ "$id.desktop" = "$(basename "$desktop")" ] || fail "metainfo id '$id' is not the desktop entry's"
+  grep -Fq "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
+    || fail "metainfo does not launch $id.desktop"
+  grep -Fq "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
+  grep -Eq '<image>https://[^<]+\.png</image>' "$metainfo" || fail "metainfo has no screenshot"
+
   # Each PNG is as large as the folder it is in says (width and height from the IHDR chunk).
   for s in "${sizes[@]}"; do
     png="$root/usr/share/icons/hicolor/${s}x${s}/apps/quirelane.png"

@@ -3,29 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QTimer>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 
+#include "when_shown.h"
+
 namespace quirelane::test {
 namespace {
-
-// Once the modal dialog of type T is up, hands it to `answer`.
-template <typename T>
-void when_shown(std::function<void(T*)> answer) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            answer(dialog);
-        }
-    });
-    poll->start(10);
-}
 
 TEST(qt_dialogs, the_file_dialog_offers_word_files_and_cancelling_gives_nothing) {
     QWidget parent;
@@ -49,39 +39,139 @@ TEST(qt_dialogs, the_folder_chooser_cancelled_gives_nothing) {
     EXPECT_TRUE(directories_only);
 }
 
-TEST(qt_dialogs, message_boxes_show_their_title_text_and_icon) {
+// Each box as the window shows it, the button the user presses and what the call gives back.
+struct box_case {
+    const char* what;
+    std::function<bool(ui::qt_dialogs&, QWidget*)> show;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QStringList buttons;  // in the box's order
+    QString pressed;
+    bool asked_to_open;
+};
+
+TEST(qt_dialogs, message_boxes_show_their_title_text_icon_and_buttons) {
+    const QString folder = QStringLiteral("/tmp/parts");
+    const std::vector<box_case> cases = {
+        {"error",
+         [](ui::qt_dialogs& d, QWidget* p) {
+             d.show_error(p, "Error", "Process failed: x");
+             return false;
+         },
+         "Error",
+         "Process failed: x",
+         QMessageBox::Critical,
+         {"OK"},
+         "OK",
+         false},
+        {"warning without a folder",
+         [](ui::qt_dialogs& d, QWidget* p) {
+             return d.show_warning(p, "Warning", "Please select file and folder first!",
+                                   std::nullopt);
+         },
+         "Warning",
+         "Please select file and folder first!",
+         QMessageBox::Warning,
+         {"OK"},
+         "OK",
+         false},
+        {"stopped, closed with OK",
+         [&](ui::qt_dialogs& d, QWidget* p) {
+             return d.show_warning(p, "Stopped", "Process was stopped by user.", folder);
+         },
+         "Stopped",
+         "Process was stopped by user.",
+         QMessageBox::Warning,
+         {"OK", "Open Folder"},
+         "OK",
+         false},
+        {"stopped, closed with Open Folder",
+         [&](ui::qt_dialogs& d, QWidget* p) {
+             return d.show_warning(p, "Stopped", "Process was stopped by user.", folder);
+         },
+         "Stopped",
+         "Process was stopped by user.",
+         QMessageBox::Warning,
+         {"OK", "Open Folder"},
+         "Open Folder",
+         true},
+        {"done, closed with Open Folder",
+         [&](ui::qt_dialogs& d, QWidget* p) {
+             return d.show_information(p, "Done", "Successfully created 2 files!", folder);
+         },
+         "Done",
+         "Successfully created 2 files!",
+         QMessageBox::Information,
+         {"OK", "Open Folder"},
+         "Open Folder",
+         true},
+        {"done, closed with OK",
+         [&](ui::qt_dialogs& d, QWidget* p) {
+             return d.show_information(p, "Done", "Successfully created 2 files!", folder);
+         },
+         "Done",
+         "Successfully created 2 files!",
+         QMessageBox::Information,
+         {"OK", "Open Folder"},
+         "OK",
+         false},
+    };
     QWidget parent;
     ui::qt_dialogs boxes;
-    struct box_case {
-        std::function<void()> show;
-        QMessageBox::Icon icon;
-    };
-    const std::vector<box_case> cases = {
-        {[&] { boxes.show_error(&parent, "Error", "Process failed: x"); }, QMessageBox::Critical},
-        {[&] { boxes.show_warning(&parent, "Stopped", "Process was stopped by user."); },
-         QMessageBox::Warning},
-        {[&] { boxes.show_information(&parent, "Done", "Successfully created 2 files!"); },
-         QMessageBox::Information},
-    };
-    const std::vector<std::pair<QString, QString>> expected = {
-        {"Error", "Process failed: x"},
-        {"Stopped", "Process was stopped by user."},
-        {"Done", "Successfully created 2 files!"}};
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (const box_case& c : cases) {
+        SCOPED_TRACE(c.what);
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons;
+        QString default_button;
         when_shown<QMessageBox>([&](QMessageBox* b) {
             title = b->windowTitle();
             text = b->text();
             icon = b->icon();
-            b->accept();
+            for (QAbstractButton* button : b->buttons()) buttons << button->text().remove('&');
+            buttons.sort();
+            if (b->defaultButton()) default_button = b->defaultButton()->text().remove('&');
+            for (QAbstractButton* button : b->buttons()) {
+                if (button->text().remove('&') == c.pressed) {
+                    button->click();
+                    return;
+                }
+            }
+            b->reject();
         });
-        cases[i].show();
-        EXPECT_EQ(title, expected[i].first);
-        EXPECT_EQ(text, expected[i].second);
-        EXPECT_EQ(icon, cases[i].icon);
+        const bool asked_to_open = c.show(boxes, &parent);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(icon, c.icon);
+        QStringList expected_buttons = c.buttons;
+        expected_buttons.sort();
+        EXPECT_EQ(buttons, expected_buttons);
+        EXPECT_EQ(default_button, "OK");
+        EXPECT_EQ(asked_to_open, c.asked_to_open);
     }
+}
+
+// Records the URLs handed to the desktop for one scheme.
+class url_recorder : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST(qt_dialogs, a_folder_opens_as_a_local_file_url) {
+    url_recorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    ui::qt_dialogs().open_folder(QStringLiteral("/tmp/Out put/parts"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(recorder.urls.size(), 1);
+    EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(QStringLiteral("/tmp/Out put/parts")));
+    EXPECT_EQ(recorder.urls[0].toLocalFile(), QStringLiteral("/tmp/Out put/parts"));
 }
 
 }  // namespace
 }  // namespace quirelane::test
+
+#include "dialogs_test.moc"

@@ -1,10 +1,16 @@
 // Choosing the source document (dialog or drop), the output folder, and the style list.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QUrl>
+#include <atomic>
 #include <fstream>
 
+#include "engine/split_run.h"
 #include "window_fixture.h"
 
 namespace quirelane::test {
@@ -79,6 +85,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "Title"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Real documents, whose styles write from one part to several: each entry's tooltip gives the
+// number of parts that a run at its style writes.
+TEST_F(input_selection, each_style_entry_tells_how_many_parts_a_run_at_it_writes) {
+    for (const char* name : {"word2016_title_headings_1_to_3.docx",
+                             "word2007_tracked_changes_removed_heading_style.docx"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path source = test_data_dir / "corpus" / name;
+        dialogs->file_answers.push_back(qpath(source));
+        button("btn_file")->click();
+        ASSERT_TRUE(dialogs->boxes.empty());
+        ASSERT_GT(combo()->count(), 1);
+        for (int i = 0; i < combo()->count(); ++i) {
+            const std::string style = combo()->itemText(i).toStdString();
+            const std::atomic<bool> is_running{true};
+            recording_receiver receiver;
+            engine::plan_process(run_request(source, style, dir.path(), is_running, receiver),
+                                 [](const std::string&) {});
+            ASSERT_TRUE(receiver.finished_count) << style;
+            const int parts = *receiver.finished_count;
+            EXPECT_EQ(combo()->itemData(i, Qt::ToolTipRole).toString(),
+                      parts == 1 ? QStringLiteral("Writes 1 part: the whole document")
+                                 : QStringLiteral("Writes %1 parts").arg(parts))
+                << style;
+        }
+    }
+}
+
 TEST_F(input_selection, an_unreadable_file_shows_its_name_and_the_error_and_keeps_the_list) {
     write_docx(dir / "good.docx", para("A", "Title") + para("B", "Heading1"), heading_styles);
     std::ofstream(dir / "notes.docx") << "plain text, not a package";
@@ -137,6 +170,111 @@ TEST_F(input_selection, a_folder_shows_its_last_component_empty_at_the_root) {
     }
 }
 
+// The pixels of `image` that differ from the window's background: the ink of its text, and the
+// bounds of that ink.
+struct ink {
+    int pixels = 0;
+    QRect bounds;
+};
+
+ink ink_of(const QImage& image) {
+    const QColor background("#f5f5f7");
+    ink found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == background) continue;
+            ++found.pixels;
+            found.bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+// The ink of `text` drawn on one line, nothing cut, in `font` and `color`.
+ink ink_on_one_line(const QString& text, const QFont& font, const QColor& color, qreal scale) {
+    const QFontMetricsF metrics(font);
+    QImage image(
+        QSize(std::ceil(metrics.horizontalAdvance(text)) + 20, std::ceil(metrics.height()) + 10) *
+            scale,
+        QImage::Format_ARGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(QColor("#f5f5f7"));
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QPointF(10, 5 + metrics.ascent()), text);
+    painter.end();
+    return ink_of(image);
+}
+
+// A name chosen as the source or the output folder.
+struct name_case {
+    const char* what;
+    QString name;
+    bool folder;
+};
+
+void PrintTo(const name_case& c, std::ostream* os) { *os << c.what; }
+
+class whole_names : public window_test, public ::testing::WithParamInterface<name_case> {};
+
+// A name shows whole: the label grows a line for each 380 pixels of it, and its text draws as
+// much ink as the name on one line uncut, none of it at the label's left or right edge.
+TEST_P(whole_names, show_every_character_of_a_long_name) {
+    const name_case& c = GetParam();
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    const std::filesystem::path path = dir / c.name.toStdString();
+    QLabel* shown = nullptr;
+    if (c.folder) {
+        std::filesystem::create_directory(path);
+        dialogs->folder_answers.push_back(qpath(path));
+        button("btn_folder")->click();
+        shown = label("lbl_folder");
+    } else {
+        write_docx(path, para("A", "Heading1"), heading_styles);
+        dialogs->file_answers.push_back(qpath(path));
+        button("btn_file")->click();
+        shown = label("lbl_file");
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(shown->text(), c.name);
+    EXPECT_EQ(shown->width(), 380);
+
+    // As many lines as 380-pixel pieces of the name, and a line more at most for the breaks.
+    const QFontMetricsF metrics(shown->font());
+    const int lines = static_cast<int>(std::ceil(metrics.horizontalAdvance(c.name) / 380));
+    EXPECT_GE(shown->height(), lines * metrics.height() - 1);
+    EXPECT_LT(shown->height(), (lines + 1) * metrics.lineSpacing() + 1);
+    const QPixmap picture = shown->grab();
+    const qreal scale = picture.devicePixelRatio();
+    const ink drawn = ink_of(picture.toImage());
+    const ink whole =
+        ink_on_one_line(c.name, shown->font(), shown->palette().color(QPalette::WindowText), scale);
+    // Antialiasing at other positions varies the count a little; a cut name lacks whole glyphs.
+    EXPECT_GE(drawn.pixels, whole.pixels * 97 / 100);
+    EXPECT_LE(drawn.pixels, whole.pixels * 103 / 100);
+    EXPECT_GT(drawn.bounds.left(), 0);
+    EXPECT_LT(drawn.bounds.right(), picture.width() - 1);
+    EXPECT_LT(drawn.bounds.bottom(), picture.height() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    window, whole_names,
+    ::testing::Values(
+        name_case{"a_short_name_takes_one_line", "report.docx", false},
+        name_case{"a_long_name_without_spaces_breaks_inside_words",
+                  "Quarterly_financial_statements_of_the_northern_region_for_the_fiscal_year_"
+                  "2024_final_version_approved_by_the_board_of_directors.docx",
+                  false},
+        name_case{"a_long_name_with_spaces_shows_whole",
+                  "Minutes of the annual general meeting of the members held in the main hall "
+                  "on the fourth of March.docx",
+                  false},
+        name_case{"a_long_folder_name_without_spaces",
+                  "ExportsFromTheDocumentManagementSystemForTheLegalDepartmentArchive2024", true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // Sends a drag of `urls` onto the window, then drops it; returns whether the drag was accepted.
 bool drag_and_drop(QWidget* target, const QList<QUrl>& urls) {
     QMimeData mime;
@@ -169,6 +307,82 @@ TEST_F(input_selection, dropping_anything_else_is_refused) {
     EXPECT_TRUE(app->state().input_file().empty());
     EXPECT_EQ(label("lbl_file")->text(), "No file selected");
 }
+
+// A drag over the window, as a URL: a file of the test's folder, a web address, or none.
+struct drag_case {
+    const char* what;
+    std::string url;  // a name in the folder, an https address, or empty for no URL at all
+    bool taken;
+};
+
+void PrintTo(const drag_case& c, std::ostream* os) { *os << c.what; }
+
+class drag_over_window : public window_test, public ::testing::WithParamInterface<drag_case> {
+  protected:
+    QList<QUrl> urls() const {
+        const std::string& url = GetParam().url;
+        if (url.empty()) return {};
+        if (url.rfind("https:", 0) == 0) return {QUrl(QString::fromStdString(url))};
+        return {QUrl::fromLocalFile(qpath(dir / url))};
+    }
+    // The main frame's border, halfway down its left edge.
+    QString border() const {
+        QWidget* frame = child<QWidget>("main_frame");
+        return frame->grab().toImage().pixelColor(1, frame->height() / 2).name();
+    }
+    bool highlighted() const {
+        return child<QWidget>("main_frame")->property("drop_target").toBool();
+    }
+};
+
+// While a document the window takes is dragged over it, the main frame's border shows in the
+// accent colour; leaving or dropping ends that. Anything else is refused and shows nothing.
+TEST_P(drag_over_window, shows_a_document_it_would_take_until_it_leaves_or_drops) {
+    const drag_case& c = GetParam();
+    write_docx(dir / "report.docx", para("A", "Heading1"), heading_styles);
+    std::ofstream(dir / "notes.txt") << "text";
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    const QString accent = "#0071e3";
+    const QString background = "#f5f5f7";
+    EXPECT_EQ(border(), background);
+
+    QMimeData mime;
+    mime.setUrls(urls());
+    const QPoint at(root->width() / 2, root->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(root.get(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    EXPECT_EQ(highlighted(), c.taken);
+    EXPECT_EQ(border(), c.taken ? accent : background);
+    QDragMoveEvent move(at + QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(root.get(), &move);
+    EXPECT_EQ(move.isAccepted(), c.taken);
+    EXPECT_EQ(border(), c.taken ? accent : background);
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(root.get(), &leave);
+    EXPECT_FALSE(highlighted());
+    EXPECT_EQ(border(), background);
+    if (!c.taken) return;
+
+    QApplication::sendEvent(root.get(), &enter);
+    ASSERT_TRUE(highlighted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(root.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(highlighted());
+    EXPECT_EQ(border(), background);
+    EXPECT_EQ(label("lbl_file")->text(), "report.docx");
+}
+
+INSTANTIATE_TEST_SUITE_P(window, drag_over_window,
+                         ::testing::Values(drag_case{"a_local_docx", "report.docx", true},
+                                           drag_case{"a_local_text_file", "notes.txt", false},
+                                           drag_case{"a_docx_on_the_web",
+                                                     "https://example.org/report.docx", false},
+                                           drag_case{"no_file_at_all", "", false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace quirelane::test

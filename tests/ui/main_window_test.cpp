@@ -1,11 +1,16 @@
-// The window as built: texts, states, order and spacing, look, keyboard, and a picture of it.
+// The window as built: texts, states, order and spacing, look, keyboard, and pictures of it.
 #include <QAbstractItemView>
 #include <QFrame>
 #include <QImage>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <QToolTip>
 
 #include "ui/window_look.h"
+#include "when_shown.h"
 #include "window_fixture.h"
 
 namespace quirelane::test {
@@ -219,12 +224,17 @@ TEST_F(window_after_construction, every_control_is_reached_with_tab_and_pressed_
 #define QUIRELANE_UI_PICTURE_DIR "."
 #endif
 
+// Where the pictures for review go: the build folder of these tests.
+QString picture_path(const char* name) {
+    return QString::fromLatin1(QUIRELANE_UI_PICTURE_DIR) + QLatin1Char('/') +
+           QString::fromLatin1(name);
+}
+
 // Not a check: pictures of the window for a person to look at.
 TEST_F(window_after_construction, renders_pictures_for_review) {
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-    const std::string picture_dir = QUIRELANE_UI_PICTURE_DIR;
-    EXPECT_TRUE(root->grab().save(QString::fromStdString(picture_dir + "/quirelane-window.png")));
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-window.png")));
 
     write_docx(dir / "Annual report 2024 with a long name that wraps onto two lines.docx",
                para("Intro", "Title") + para("One", "Heading1") + para("Body"), heading_styles);
@@ -234,8 +244,228 @@ TEST_F(window_after_construction, renders_pictures_for_review) {
     button("btn_run")->setEnabled(false);
     button("btn_folder")->setFocus();
     QApplication::processEvents();
-    EXPECT_TRUE(
-        root->grab().save(QString::fromStdString(picture_dir + "/quirelane-window-in-use.png")));
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-window-in-use.png")));
+
+    // As a document is dragged over it.
+    ui::show_drop_target(*child<QWidget>("main_frame"), true);
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-window-drop-target.png")));
+    ui::show_drop_target(*child<QWidget>("main_frame"), false);
+}
+
+// Not a check: the screenshot of packaging/org.quirelane.Quirelane.metainfo.xml, at twice the
+// window's size, for the project's site to publish.
+TEST_F(window_after_construction, renders_the_software_centre_screenshot) {
+    write_chapters(dir / "Annual report 2024.docx", 6, 2);
+    std::filesystem::create_directory(dir / "Chapters");
+    choose(dir / "Annual report 2024.docx", dir / "Chapters");
+    app->update_progress(60);
+    button("btn_stop")->setEnabled(true);
+    button("btn_run")->setEnabled(false);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QApplication::processEvents();
+    QImage screenshot(root->size() * 2, QImage::Format_ARGB32);
+    screenshot.setDevicePixelRatio(2);
+    root->render(&screenshot);
+    EXPECT_TRUE(screenshot.save(picture_path("quirelane-main-window.png")));
+}
+
+// Not a check: long names without spaces as the labels showed them before (a plain word-wrapped
+// QLabel, in the window in place of each) and as they show them now.
+TEST_F(window_after_construction, renders_long_name_pictures_for_review) {
+    const std::string file =
+        "Quarterly_financial_statements_of_the_northern_region_2024_final.docx";
+    const std::string folder = "ExportsFromTheDocumentManagementSystemForTheLegalDepartment";
+    write_docx(dir / file, para("A", "Heading1"), heading_styles);
+    std::filesystem::create_directory(dir / folder);
+    choose(dir / file, dir / folder);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QApplication::processEvents();
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-long-names-after.png")));
+
+    QLayout* column = child<QWidget>("main_frame")->layout();
+    std::vector<std::pair<QLabel*, QLabel*>> swapped;
+    for (const char* name : {"lbl_file", "lbl_folder"}) {
+        QLabel* now = label(name);
+        auto* before = new QLabel(now->text(), now->parentWidget());
+        before->setProperty(ui::named_style, QStringLiteral("Sub.TLabel"));
+        before->setWordWrap(true);
+        before->setFixedWidth(380);
+        before->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        delete column->replaceWidget(now, before);
+        now->hide();
+        swapped.emplace_back(now, before);
+    }
+    column->activate();
+    QApplication::processEvents();
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-long-names-before.png")));
+    for (auto [now, before] : swapped) {
+        delete column->replaceWidget(before, now);
+        now->show();
+        delete before;
+    }
+}
+
+bool is_light(const QColor& c) { return c.lightness() > 200; }
+
+// A dark desktop palette: light text on dark grounds in every group.
+QPalette dark_palette() {
+    QPalette dark;
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const QPalette::ColorRole role :
+             {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button,
+              QPalette::ToolTipBase}) {
+            dark.setColor(group, role, QColor("#2a2a2e"));
+        }
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
+              QPalette::BrightText}) {
+            dark.setColor(group, role, QColor("#e8e8e8"));
+        }
+        dark.setColor(group, QPalette::Highlight, QColor("#7f3fbf"));
+    }
+    return dark;
+}
+
+// The desktop's palettes, the application's and the tooltips', are dark from before the window is
+// built until after it is gone.
+class dark_desktop {
+  public:
+    dark_desktop() : previous_(QApplication::palette()), previous_tips_(QToolTip::palette()) {
+        QApplication::setPalette(dark_palette());
+        QToolTip::setPalette(dark_palette());
+    }
+    ~dark_desktop() {
+        QApplication::setPalette(previous_);
+        QToolTip::setPalette(previous_tips_);
+    }
+    dark_desktop(const dark_desktop&) = delete;
+    dark_desktop& operator=(const dark_desktop&) = delete;
+
+  private:
+    QPalette previous_;
+    QPalette previous_tips_;
+};
+
+class window_on_a_dark_desktop : public dark_desktop, public window_test {
+  protected:
+    // Opens the drop-down's list over two entries and waits until it shows.
+    QWidget* open_list() {
+        combo()->addItems({"Heading 1", "Normal"});
+        root->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        combo()->showPopup();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return combo()->view()->isVisible(); }, 2000));
+        return combo()->view()->window();
+    }
+
+    // Shows the Done box through Qt's own dialogs and hands it to `look` before closing it.
+    void look_at_done_box(const std::function<void(QMessageBox*)>& look) {
+        when_shown<QMessageBox>([&](QMessageBox* box) {
+            look(box);
+            box->accept();
+        });
+        ui::qt_dialogs().show_information(root.get(), "Done", "Successfully created 2 files!",
+                                          QString::fromStdString(dir.path().string()));
+    }
+};
+
+// The colours the window's own palette gives, in every widget that takes the application's.
+struct palette_expectation {
+    QPalette::ColorRole role;
+    const char* color;
+};
+const std::vector<palette_expectation> window_colours = {
+    {QPalette::Window, "#f5f5f7"},     {QPalette::Button, "#f5f5f7"},
+    {QPalette::WindowText, "#1d1d1f"}, {QPalette::Text, "#1d1d1f"},
+    {QPalette::ButtonText, "#1d1d1f"}, {QPalette::Highlight, "#0071e3"},
+};
+
+void expect_window_colours(const QPalette& palette, const char* what) {
+    for (const auto& [role, color] : window_colours) {
+        EXPECT_EQ(palette.color(QPalette::Active, role).name(), color) << what << " role " << role;
+    }
+    EXPECT_TRUE(is_light(palette.color(QPalette::Base))) << what;
+}
+
+TEST_F(window_on_a_dark_desktop, keeps_the_drop_down_its_list_its_tooltips_and_its_boxes_light) {
+    ASSERT_FALSE(is_light(dark_palette().color(QPalette::Base)));
+    QWidget* list = open_list();
+    expect_window_colours(combo()->palette(), "drop-down");
+    expect_window_colours(combo()->view()->palette(), "list");
+    // Drawn light: the drop-down's face beside its text, and the list below its first entry.
+    EXPECT_TRUE(is_light(pixel(combo(), QPoint(combo()->width() - 40, combo()->height() / 2))));
+    const QRect second = combo()->view()->visualRect(combo()->model()->index(1, 0));
+    EXPECT_TRUE(is_light(pixel(combo()->view()->viewport(), second.center() + QPoint(60, 0))));
+    EXPECT_TRUE(is_light(pixel(list, QPoint(list->width() - 3, list->height() / 2))));
+    combo()->hidePopup();
+
+    QPalette box_palette;
+    QColor box_ground;
+    QColor open_button_face;
+    look_at_done_box([&](QMessageBox* box) {
+        box_palette = box->palette();
+        box_ground = pixel(box, QPoint(2, 2));
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == "Open Folder") open_button_face = pixel(b, QPoint(b->width() / 2, 3));
+        }
+    });
+    expect_window_colours(box_palette, "message box");
+    EXPECT_TRUE(is_light(box_ground)) << box_ground.name().toStdString();
+    EXPECT_TRUE(is_light(open_button_face)) << open_button_face.name().toStdString();
+
+    // The tooltips that tell each style's parts.
+    EXPECT_TRUE(is_light(QToolTip::palette().color(QPalette::ToolTipBase)));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText).name(), "#1d1d1f");
+
+    // A role the application's palette left unset would come from the desktop's palette, which
+    // the offscreen platform here has none of.
+    const QPalette application = QApplication::palette();
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            if (r == QPalette::NoRole) continue;
+            EXPECT_TRUE(application.isBrushSet(static_cast<QPalette::ColorGroup>(g),
+                                               static_cast<QPalette::ColorRole>(r)))
+                << "group " << g << " role " << r;
+        }
+    }
+}
+
+// The list and the box, with the window at the left: `list` drawn where it shows over the
+// window, `box` beside it.
+QImage window_with_list_and_box(QWidget* window, QWidget* list, const QImage& box) {
+    const QImage window_image = window->grab().toImage();
+    QImage picture(window_image.width() + 20 + box.width(),
+                   std::max(window_image.height(), box.height()), QImage::Format_ARGB32);
+    picture.fill(Qt::gray);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, window_image);
+    painter.drawImage(list->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)),
+                      list->grab().toImage());
+    painter.drawImage(window_image.width() + 20, 0, box);
+    return picture;
+}
+
+// Not a check: on a dark desktop, the window with its list open and the Done box, as they were
+// before the window gave the application its palette (the desktop's palette left in place) and
+// as they are now.
+TEST_F(window_on_a_dark_desktop, renders_pictures_for_review) {
+    const QPalette window_palette = QApplication::palette();
+    for (const char* when : {"after", "before"}) {
+        if (std::string(when) == "before") QApplication::setPalette(dark_palette());
+        QApplication::processEvents();
+        QImage box;
+        look_at_done_box([&](QMessageBox* b) { box = b->grab().toImage(); });
+        QWidget* list = open_list();
+        const QImage picture = window_with_list_and_box(root.get(), list, box);
+        combo()->hidePopup();
+        combo()->clear();
+        EXPECT_TRUE(picture.save(
+            picture_path((std::string("quirelane-dark-desktop-") + when + ".png").c_str())));
+    }
+    QApplication::setPalette(window_palette);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST_F(run_control, start_without_file_or_folder_warns_and_changes_nothing) {
         EXPECT_EQ(dialogs->boxes[0].type, fake_dialogs::kind::warning) << name;
         EXPECT_EQ(dialogs->boxes[0].title, "Warning") << name;
         EXPECT_EQ(dialogs->boxes[0].message, "Please select file and folder first!") << name;
+        EXPECT_EQ(dialogs->boxes[0].folder, std::nullopt) << name;
         EXPECT_TRUE(button("btn_run")->isEnabled()) << name;
         EXPECT_FALSE(button("btn_stop")->isEnabled()) << name;
         EXPECT_EQ(label("lbl_percent")->text(), "37%") << name;
@@ -87,6 +88,8 @@ TEST_F(run_control_with_snapshots, a_run_of_four_parts_ends_in_done_with_four_fi
     EXPECT_EQ(dialogs->boxes[0].type, fake_dialogs::kind::information);
     EXPECT_EQ(dialogs->boxes[0].title, "Done");
     EXPECT_EQ(dialogs->boxes[0].message, "Successfully created 4 files!");
+    EXPECT_EQ(dialogs->boxes[0].folder, QString::fromStdString((dir / "out").string()));
+    EXPECT_TRUE(dialogs->opened_folders.empty());  // closed with OK
     // The bar and the buttons were already final when the box appeared.
     EXPECT_EQ(at_boxes[0].percent, "100%");
     EXPECT_EQ(at_boxes[0].bar, 100);
@@ -126,6 +129,7 @@ TEST_F(run_control_with_snapshots, stop_ends_the_run_with_stopped_and_keeps_the_
     EXPECT_EQ(dialogs->boxes[0].type, fake_dialogs::kind::warning);
     EXPECT_EQ(dialogs->boxes[0].title, "Stopped");
     EXPECT_EQ(dialogs->boxes[0].message, "Process was stopped by user.");
+    EXPECT_EQ(dialogs->boxes[0].folder, QString::fromStdString((dir / "out").string()));
     EXPECT_EQ(at_boxes[0].percent, "100%");
     EXPECT_TRUE(at_boxes[0].run_enabled);
     EXPECT_FALSE(at_boxes[0].stop_enabled);
@@ -138,6 +142,55 @@ TEST_F(run_control_with_snapshots, stop_ends_the_run_with_stopped_and_keeps_the_
         EXPECT_EQ(parts[i], (i + 1 < 10 ? "0" : "") + n + "_Chapter_" + n + ".docx");
     }
 }
+
+// "Open Folder" in the box that ends a run opens the folder the run wrote its last part to: a
+// folder chosen during the run takes the parts after it.
+struct open_folder_case {
+    const char* name;
+    bool stop;            // press Stop during the run
+    bool change_folder;   // choose another output folder during the run
+    const char* offered;  // the folder offered
+};
+
+void PrintTo(const open_folder_case& c, std::ostream* os) { *os << c.name; }
+
+class open_folder_cases : public window_test,
+                          public ::testing::WithParamInterface<open_folder_case> {};
+
+TEST_P(open_folder_cases, open_the_folder_the_run_wrote_to) {
+    const open_folder_case& c = GetParam();
+    write_chapters(dir / "long.docx", 40, 1500);
+    std::filesystem::create_directory(dir / "out");
+    std::filesystem::create_directory(dir / "later");
+    choose(dir / "long.docx", dir / "out");
+    dialogs->press_open_folder = true;
+    bool acted = false;
+    QObject::connect(bar(), &QProgressBar::valueChanged, [&](int v) {
+        if (acted || v < 10 || v == 100) return;
+        acted = true;
+        if (c.change_folder) {
+            dialogs->folder_answers.push_back(QString::fromStdString((dir / "later").string()));
+            button("btn_folder")->click();
+        }
+        if (c.stop) button("btn_stop")->click();
+    });
+    button("btn_run")->click();
+
+    ASSERT_TRUE(wait_for_boxes(1));
+    ASSERT_TRUE(acted);
+    const QString offered = QString::fromStdString((dir / c.offered).string());
+    EXPECT_EQ(dialogs->boxes[0].title, c.stop ? "Stopped" : "Done");
+    EXPECT_EQ(dialogs->boxes[0].folder, offered);
+    EXPECT_EQ(dialogs->opened_folders, std::vector<QString>{offered});
+    EXPECT_FALSE(file_names(dir / c.offered).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(window, open_folder_cases,
+                         ::testing::Values(open_folder_case{"done", false, false, "out"},
+                                           open_folder_case{"stopped", true, false, "out"},
+                                           open_folder_case{"done_after_choosing_another_folder",
+                                                            false, true, "later"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(run_control_with_snapshots, a_failed_run_shows_the_error_and_resets_the_buttons_only) {
     write_chapters(dir / "gone.docx", 2, 1);

@@ -36,8 +36,17 @@ class silent_dialogs final : public ui::dialogs {
     std::optional<QString> open_file(QWidget*) override { return file; }
     std::optional<QString> choose_folder(QWidget*) override { return folder; }
     void show_error(QWidget*, const QString&, const QString& m) override { note(m); }
-    void show_warning(QWidget*, const QString&, const QString& m) override { note(m); }
-    void show_information(QWidget*, const QString&, const QString& m) override { note(m); }
+    bool show_warning(QWidget*, const QString&, const QString& m,
+                      const std::optional<QString>&) override {
+        note(m);
+        return false;
+    }
+    bool show_information(QWidget*, const QString&, const QString& m,
+                          const std::optional<QString>&) override {
+        note(m);
+        return false;
+    }
+    void open_folder(const QString&) override {}
 
     std::function<void()> on_box;
 

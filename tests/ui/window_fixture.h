@@ -27,7 +27,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace quirelane::test {
 
 // Dialogs that answer from prepared queues (an empty queue answers "cancelled") and record the
-// boxes they were asked to show, with a hook called as each box is shown.
+// boxes they were asked to show, with a hook called as each box is shown, and the folders they
+// were asked to open. A box offering "Open Folder" is closed with it when `press_open_folder`.
 class fake_dialogs final : public ui::dialogs {
   public:
     enum class kind { error, warning, information };
@@ -35,13 +36,16 @@ class fake_dialogs final : public ui::dialogs {
         kind type;
         QString title;
         QString message;
+        std::optional<QString> folder;  // the folder "Open Folder" would open, when offered
     };
 
     std::deque<std::optional<QString>> file_answers;
     std::deque<std::optional<QString>> folder_answers;
+    bool press_open_folder = false;
     int file_dialogs = 0;
     int folder_dialogs = 0;
     std::vector<box> boxes;
+    std::vector<QString> opened_folders;
     std::function<void(const box&)> on_box;
 
     std::optional<QString> open_file(QWidget*) override {
@@ -53,14 +57,19 @@ class fake_dialogs final : public ui::dialogs {
         return take(folder_answers);
     }
     void show_error(QWidget*, const QString& title, const QString& message) override {
-        record({kind::error, title, message});
+        record({kind::error, title, message, std::nullopt});
     }
-    void show_warning(QWidget*, const QString& title, const QString& message) override {
-        record({kind::warning, title, message});
+    bool show_warning(QWidget*, const QString& title, const QString& message,
+                      const std::optional<QString>& folder) override {
+        record({kind::warning, title, message, folder});
+        return folder && press_open_folder;
     }
-    void show_information(QWidget*, const QString& title, const QString& message) override {
-        record({kind::information, title, message});
+    bool show_information(QWidget*, const QString& title, const QString& message,
+                          const std::optional<QString>& folder) override {
+        record({kind::information, title, message, folder});
+        return folder && press_open_folder;
     }
+    void open_folder(const QString& folder) override { opened_folders.push_back(folder); }
 
   private:
     static std::optional<QString> take(std::deque<std::optional<QString>>& answers) {
