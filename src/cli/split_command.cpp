@@ -22,8 +22,8 @@ namespace quirelane::cli {
 namespace {
 
 constexpr const char* usage_line =
-    "usage: quirelane-split [--style NAME] [--out DIR] [--list-styles] [--dry-run] [--] "
-    "SOURCE.docx...";
+    "usage: quirelane-split [--style NAME] [--out DIR] [--standalone] [--list-styles] [--dry-run] "
+    "[--] SOURCE.docx...";
 
 constexpr const char* help_text =
     "Splits each SOURCE.docx before every body-level paragraph of a paragraph style and writes\n"
@@ -36,6 +36,11 @@ constexpr const char* help_text =
     "                  with several sources, each goes to a subfolder of its own, named\n"
     "                  after its file name without the extension (a leading '.' or '-'\n"
     "                  becomes '_'; a name met before gets -2, -3, ... appended)\n"
+    "  --standalone    make each part stand on its own: list, note and caption numbers go on\n"
+    "                  from where they stood in the source, each part takes the page setup of\n"
+    "                  its own section, and a bookmark or comment range whose other end went\n"
+    "                  to another part is left out (without it, a part is the source with\n"
+    "                  only its body changed)\n"
     "  --list-styles   print the paragraph styles the body's paragraphs use, one a line\n"
     "  --dry-run       print the file names a run would write, and write nothing\n"
     "  --help          show this text\n"
@@ -120,7 +125,7 @@ outcome split_one(const split_options& options, const std::string& source,
                 return outcome::failed;
             }
         } catch (const std::exception& e) {
-            err << "Process failed: " << e.what() << "\n";
+            err << "Process failed: " << description(e) << "\n";
             return outcome::failed;
         }
     } else {
@@ -143,7 +148,8 @@ outcome split_one(const split_options& options, const std::string& source,
                                       .style_name = style,
                                       .output_folder = [&out_dir] { return out_dir; },
                                       .is_running = is_running,
-                                      .receiver = receiver};
+                                      .receiver = receiver,
+                                      .standalone = options.standalone};
 
     if (options.dry_run) {
         engine::plan_process(request, [&out](const std::string& name) { out << name << "\n"; });
@@ -190,6 +196,8 @@ split_options parse_split_options(const std::vector<std::string>& args) {
             o.list_styles = true;
         } else if (a == "--dry-run") {
             o.dry_run = true;
+        } else if (a == "--standalone") {
+            o.standalone = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {

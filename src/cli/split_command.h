@@ -13,6 +13,7 @@ struct split_options {
     std::string out = ".";
     bool list_styles = false;
     bool dry_run = false;
+    bool standalone = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> sources;

@@ -1,6 +1,7 @@
 #include "ui/main_app.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -240,6 +241,19 @@ void MainApp::init_ui() {
     button_layout->addWidget(btn_stop_, 1);
     stack(column, button_row, 0, 0);
 
+    // The option of a run that makes every part stand on its own, in a row of its own.
+    chk_standalone_ = new QCheckBox(QStringLiteral("Make each part stand alone"), main_frame);
+    chk_standalone_->setObjectName(QStringLiteral("chk_standalone"));
+    chk_standalone_->setProperty(named_style, QStringLiteral("TCheckbutton"));
+    chk_standalone_->setChecked(false);
+    chk_standalone_->setFocusPolicy(Qt::StrongFocus);
+    chk_standalone_->setToolTip(QStringLiteral(
+        "Each part keeps the list, note and caption numbers it had in the document, takes the "
+        "page setup, headers and footers of its own section, and leaves out bookmarks and "
+        "comment ranges whose other end is in another part. Unchecked, a part is the document "
+        "with only its text changed."));
+    stack(column, chk_standalone_, 10, 0, Qt::AlignLeft);
+
     column->addStretch(1);
 
     // Dropping a .docx file on the window chooses it.
@@ -307,17 +321,19 @@ void MainApp::start_task() {
     progress_->setValue(0);
     lbl_percent_->setText(QStringLiteral("0%"));
     const std::string target_style_name = selected_style().toStdString();
+    const bool standalone = chk_standalone_->isChecked();
     state_->set_run_folder(state_->output_dir());
 
     if (receiver_) receiver_->detach();
     receiver_ = std::make_shared<window_receiver>(*this);
     // The worker holds its own share of the state and the receiver, never the window.
-    runs_->start([target_style_name, state = state_, receiver = receiver_] {
+    runs_->start([target_style_name, standalone, state = state_, receiver = receiver_] {
         engine::run_process({.source = state->input_file(),
                              .style_name = target_style_name,
                              .output_folder = [&state] { return state->output_dir_for_part(); },
                              .is_running = state->is_running,
-                             .receiver = *receiver});
+                             .receiver = *receiver,
+                             .standalone = standalone});
     });
 }
 

@@ -12,6 +12,7 @@
 #include "ui/window_look.h"
 #include "ui/worker_runs.h"
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -97,6 +98,7 @@ class MainApp : public QObject {
     QPushButton* btn_file_ = nullptr;
     QLabel* lbl_file_ = nullptr;
     QComboBox* combo_styles_ = nullptr;
+    QCheckBox* chk_standalone_ = nullptr;
     QPushButton* btn_folder_ = nullptr;
     QLabel* lbl_folder_ = nullptr;
     QLabel* lbl_percent_ = nullptr;

@@ -110,6 +110,10 @@ QString window_style_sheet(const window_colors& colors, std::optional<double> pi
     // Percent.TLabel
     rules << QStringLiteral("#main_frame QLabel[named_style=\"Percent.TLabel\"] { %1 color: %2; }")
                  .arg(font(10, true), colors.accent_color);
+    // TCheckbutton: the option row, in the labels' colours.
+    rules << QStringLiteral(
+                 "#main_frame QCheckBox { background-color: %1; color: %2; %3 spacing: 6px; }")
+                 .arg(colors.bg_color, colors.text_color, font(10, false));
     // TButton: the theme's disabled look, then enabled, then the pointer over an enabled button.
     rules << QStringLiteral(
                  "#main_frame QPushButton { %1 background-color: %2; color: %3; "

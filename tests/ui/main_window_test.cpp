@@ -1,5 +1,6 @@
 // The window as built: texts, states, order and spacing, look, keyboard, and pictures of it.
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QFrame>
 #include <QImage>
 #include <QLayout>
@@ -190,7 +191,7 @@ TEST_F(window_after_construction, every_control_is_reached_with_tab_and_pressed_
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
     button("btn_file")->setFocus();
     const std::vector<const char*> tab_order = {"combo_styles", "btn_folder", "btn_run",
-                                                "btn_file"};
+                                                "chk_standalone", "btn_file"};
     for (const char* name : tab_order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -212,6 +213,13 @@ TEST_F(window_after_construction, every_control_is_reached_with_tab_and_pressed_
                           static_cast<int>(dialogs->boxes.size());
         EXPECT_EQ(after, before + 1) << name << " key " << key;
     }
+    // The option turns on and off with Space.
+    auto* standalone = child<QCheckBox>("chk_standalone");
+    standalone->setFocus();
+    QTest::keyClick(standalone, Qt::Key_Space);
+    EXPECT_TRUE(standalone->isChecked());
+    QTest::keyClick(standalone, Qt::Key_Space);
+    EXPECT_FALSE(standalone->isChecked());
     // The drop-down opens from the keyboard too.
     combo()->addItems({"Heading 1", "Normal"});
     combo()->setFocus();
