@@ -27,6 +27,8 @@ namespace {
 
 // What the streaming callbacks of one parse keep, reached through parse_state::user.
 struct streaming {
+    explicit streaming(const child_stream& s) : stream(s) {}
+
     const child_stream& stream;
     // The tree builder's own callbacks, which the streaming ones call.
     xmlSAXHandler builder{};
@@ -35,6 +37,9 @@ struct streaming {
     int level = 0;              // open elements below the parent
     bool building = false;      // the current child's tree is built
     xmlNode* child = nullptr;   // the current child, while it is built
+    // An element of an unbuilt child built alone, and the level it started at.
+    xmlNode* captured = nullptr;
+    int captured_level = -1;
     // Text only: the serialiser, how much the current child's tree holds, the open elements
     // whose start tag has been handed out (a path from the child down) and the open elements
     // that must stay whole.
@@ -176,7 +181,24 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const 
         return;
     }
     ++s.level;
-    if (!s.building) return;
+    if (!s.building) {
+        if (s.captured_level < 0) {
+            try {
+                if (!s.stream.capture ||
+                    !s.stream.capture(depth, as_view(localname), as_view(uri))) {
+                    return;
+                }
+            } catch (...) {
+                record_failure(ctx);
+                return;
+            }
+            s.captured_level = depth;
+        }
+        s.builder.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces,
+                                 nb_attributes, nb_defaulted, attributes);
+        if (depth == s.captured_level) s.captured = context(ctx)->node;
+        return;
+    }
     const xmlNode* before = context(ctx)->node;
     s.builder.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
                              nb_defaulted, attributes);
@@ -185,6 +207,7 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const 
     if (depth == 0) s.child = started;
     if (!s.stream.text) return;
     try {
+        s.stream.text->element_started(started);
         if (s.stream.text->keep_whole(started)) s.whole.push_back(started);
         std::size_t bytes = element_cost;
         for (int i = 0; i < nb_attributes; ++i) {
@@ -211,7 +234,20 @@ void on_end(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xm
         record_failure(ctx);
         return;
     }
-    if (!s.building) return;
+    if (!s.building) {
+        if (s.captured_level < 0) return;
+        s.builder.endElementNs(ctx, localname, prefix, uri);
+        if (depth != s.captured_level) return;
+        xml_node_ptr captured(s.captured);
+        s.captured = nullptr;
+        s.captured_level = -1;
+        try {
+            if (captured && s.stream.take_captured) s.stream.take_captured(std::move(captured));
+        } catch (...) {
+            record_failure(ctx);
+        }
+        return;
+    }
     xmlNode* const ended = context(ctx)->node;
     s.builder.endElementNs(ctx, localname, prefix, uri);
     if (depth == 0) {
@@ -244,7 +280,10 @@ void on_characters(void* ctx, const xmlChar* text, int length) {
                                     std::string_view(reinterpret_cast<const char*>(text),
                                                      static_cast<std::size_t>(length)));
         }
-        if (!s.building) return;
+        if (!s.building) {
+            if (s.captured_level >= 0) s.builder.characters(ctx, text, length);
+            return;
+        }
         s.builder.characters(ctx, text, length);
         if (s.stream.text) grew(ctx, s, static_cast<std::size_t>(length));
     } catch (...) {
@@ -265,7 +304,10 @@ void on_cdata(void* ctx, const xmlChar* text, int length) {
                                     std::string_view(reinterpret_cast<const char*>(text),
                                                      static_cast<std::size_t>(length)));
         }
-        if (!s.building) return;
+        if (!s.building) {
+            if (s.captured_level >= 0) s.builder.cdataBlock(ctx, text, length);
+            return;
+        }
         s.builder.cdataBlock(ctx, text, length);
         if (s.stream.text) grew(ctx, s, static_cast<std::size_t>(length));
     } catch (...) {
@@ -276,7 +318,7 @@ void on_cdata(void* ctx, const xmlChar* text, int length) {
 // Comments and processing instructions go into built children only.
 bool into_tree(void* ctx) {
     const streaming& s = streaming_of(ctx);
-    return !s.inside || (s.level > 0 && s.building);
+    return !s.inside || (s.level > 0 && (s.building || s.captured_level >= 0));
 }
 
 void on_comment(void* ctx, const xmlChar* value) {
@@ -295,7 +337,7 @@ void on_reference(void* ctx, const xmlChar* name) {
 
 xml_doc_ptr parse_streaming_children(const piece_source& next_piece, const std::string& part_name,
                                      const child_stream& stream) {
-    streaming s{stream};
+    streaming s(stream);
     return parse_tree_in_pieces(next_piece, part_name, [&s](xmlParserCtxt* ctxt) {
         state_of(ctxt).user = &s;
         s.builder = *ctxt->sax;

@@ -47,6 +47,8 @@ class child_observer {
 class child_text_sink {
   public:
     virtual ~child_text_sink() = default;
+    // Called as each element of a built child starts, with its attributes and no children yet.
+    virtual void element_started(xmlNode* element) { (void)element; }
     // Called at the end of each element of a built child, the child itself last, while the
     // element's subtree is whole and not yet serialised: the place to change it. Returns false
     // to leave the element out.
@@ -69,6 +71,11 @@ struct child_stream {
     std::function<bool(std::string_view local_name, std::string_view ns)> build;
     // Sees every child's events, built or not; may be null.
     child_observer* observer = nullptr;
+    // Asked as each element starts inside a child that is not built (depth 1 and deeper):
+    // whether to build that element alone, to be handed whole to `take_captured`, which may
+    // keep it.
+    std::function<bool(int depth, std::string_view local_name, std::string_view ns)> capture;
+    std::function<void(xml_node_ptr element)> take_captured;
     // Given each built child whole, still linked to its parent; it is freed when this returns.
     // Used when `text` is null.
     std::function<void(xmlNode* child)> take;

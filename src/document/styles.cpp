@@ -33,6 +33,34 @@ std::string style_id_for_display_name(const std::vector<style>& styles,
     return id;
 }
 
+namespace {
+
+// A style's own w:numPr: the list and level its paragraphs are numbered in.
+void read_numbering_reference(xmlNode* properties, const std::string& ns, style& s) {
+    for (xmlNode* c = properties->children; c; c = c->next) {
+        if (!is_element(c, ns, "numPr")) continue;
+        for (xmlNode* n = c->children; n; n = n->next) {
+            if (is_element(n, ns, "numId")) {
+                s.num_id = attribute(n, ns, "val");
+            } else if (is_element(n, ns, "ilvl")) {
+                const auto level = attribute(n, ns, "val");
+                if (level && level->size() == 1 && (*level)[0] >= '0' && (*level)[0] <= '8') {
+                    s.num_level = (*level)[0] - '0';
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+const style* find_style(const std::vector<style>& styles, std::string_view id) {
+    for (const auto& s : styles) {
+        if (s.id == id) return &s;
+    }
+    return nullptr;
+}
+
 std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_namespace) {
     std::vector<style> styles;
     xmlNode* root = xmlDocGetRootElement(styles_part);
@@ -44,12 +72,17 @@ std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_name
         s.type = attribute(n, main_namespace, "type").value_or("paragraph");
         const auto def = attribute(n, main_namespace, "default");
         s.is_default = def && (*def == "1" || *def == "true" || *def == "on");
+        bool named = false;
         for (xmlNode* c = n->children; c; c = c->next) {
-            if (is_element(c, main_namespace, "name")) {
+            if (!named && is_element(c, main_namespace, "name")) {
+                named = true;
                 if (auto val = attribute(c, main_namespace, "val")) {
                     s.name = display_style_name(*val);
                 }
-                break;
+            } else if (is_element(c, main_namespace, "basedOn")) {
+                s.based_on = attribute(c, main_namespace, "val").value_or("");
+            } else if (is_element(c, main_namespace, "pPr")) {
+                read_numbering_reference(c, main_namespace, s);
             }
         }
         styles.push_back(std::move(s));

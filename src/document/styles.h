@@ -15,6 +15,9 @@ struct style {
     std::optional<std::string> name;  // display name; absent when the style has no w:name
     std::string type;                 // "paragraph", "character", "table", "numbering"
     bool is_default = false;
+    std::string based_on;               // the style it inherits from; empty when none
+    std::optional<std::string> num_id;  // its own w:pPr/w:numPr/w:numId, if any
+    std::optional<int> num_level;       // its own w:pPr/w:numPr/w:ilvl, if any
 };
 
 // The name a word processor's interface shows for a stored w:name: the built-in names that are
@@ -39,6 +42,9 @@ const style* default_paragraph_style(const std::vector<style>& styles);
 // neither exists or the style found has no name.
 std::optional<std::string> paragraph_style_name(const std::vector<style>& styles,
                                                 std::string_view style_id);
+
+// The style of that id, or nullptr.
+const style* find_style(const std::vector<style>& styles, std::string_view id);
 
 // A paragraph's first style reference: the value of the first w:pStyle below it in document
 // order. Its own w:pPr comes first when it has one; without it, a reference kept in a recorded

@@ -22,6 +22,14 @@ constexpr std::string_view styles_types[] = {
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles",
     "http://purl.oclc.org/ooxml/officeDocument/relationships/styles",
 };
+constexpr std::string_view numbering_types[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/numbering",
+};
+constexpr std::string_view settings_types[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/settings",
+};
 
 [[noreturn]] void not_wordml(const std::string& why) {
     throw error("not a WordprocessingML document: " + why);
@@ -90,6 +98,15 @@ wordml_package wordml_package::open(const std::filesystem::path& path) {
     }
 
     const auto main_rels = read_relationships(pkg, w.main_part->name);
+    // The part a relationship of one of `types` leads to from the main part, if it is there.
+    const auto related = [&](const auto& types) -> const zip_entry* {
+        const relationship* r = find_type(main_rels, types);
+        if (!r || r->external) return nullptr;
+        const std::string name = resolve_part_target(w.main_part->name, r->target);
+        return name.empty() ? nullptr : pkg.find(name);
+    };
+    w.numbering_part = related(numbering_types);
+    w.settings_part = related(settings_types);
     if (const relationship* styles_rel = find_type(main_rels, styles_types);
         styles_rel && !styles_rel->external) {
         const std::string styles_name = resolve_part_target(w.main_part->name, styles_rel->target);

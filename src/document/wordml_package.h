@@ -16,6 +16,9 @@ struct wordml_package {
     zip_package package;
     const zip_entry* main_part = nullptr;  // points into package.entries()
     std::vector<style> styles;
+    // The main part's numbering and settings parts, when it has them; into package.entries().
+    const zip_entry* numbering_part = nullptr;
+    const zip_entry* settings_part = nullptr;
 
     // Throws quirelane::error saying why the file is not a WordprocessingML package.
     static wordml_package open(const std::filesystem::path& path);
