@@ -176,8 +176,7 @@ int list_counter::count(const list_item& item) {
         }
     }
     const auto at = static_cast<std::size_t>(item.level);
-    const int value =
-        s.used[at] ? s.value[at] + 1 : definitions_.start_of(item.num_id, item.level);
+    const int value = s.used[at] ? s.value[at] + 1 : definitions_.start_of(item.num_id, item.level);
     s.value[at] = value;
     s.used[at] = true;
     for (int l = item.level + 1; l < numbering_definitions::level_count; ++l) {

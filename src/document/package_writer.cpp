@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -150,7 +151,8 @@ void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int3
 
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const piece_source& replacement, const folder_choice& folder,
-                        const std::string& name, file_operations& files, const commit_turn& turn) {
+                        const std::string& name, file_operations& files, const commit_turn& turn,
+                        const copy_changes& changes) {
     // The folder is chosen and opened when the copy first needs it; it is checked there too.
     std::optional<std::filesystem::path> chosen;
     unique_fd folder_fd;
@@ -195,7 +197,15 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
 
     try {
         for (const zip_entry& e : source.entries()) {
-            if (e.index == replaced.index) {
+            if (changes.left_out.contains(e.name)) continue;
+            const auto other = std::find_if(changes.replaced.begin(), changes.replaced.end(),
+                                            [&e](const auto& r) { return r.first == e.name; });
+            if (other != changes.replaced.end()) {
+                add_entry(out.get(), e.name,
+                          zip_source_ptr(zip_source_buffer(out.get(), other->second.data(),
+                                                           other->second.size(), 0)),
+                          ZIP_CM_DEFLATE, main_part_deflate_level);
+            } else if (e.index == replaced.index) {
                 add_entry(out.get(), e.name,
                           zip_source_ptr(create_function_source(
                               std::make_unique<piece_entry>(replacement, replacement_failure),

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/file_operations.h"
 #include "document/xml_parser.h"
@@ -13,6 +16,14 @@ namespace quirelane::document {
 // The folder a copy goes to, asked for once, when the copy first needs it: when it grows too
 // large to be held in memory, or else when it is complete.
 using folder_choice = std::function<std::filesystem::path()>;
+
+// How a copy differs from its source beyond the entry whose bytes come in pieces.
+struct copy_changes {
+    // Entries whose bytes the copy replaces, by name, with their new bytes (deflated).
+    std::vector<std::pair<std::string, std::string>> replaced;
+    // Entries the copy leaves out, by name.
+    std::set<std::string> left_out;
+};
 
 // Called before a copy's first file operation: waits until the copy may go to disk, and says
 // whether it still should (false: the copy is dropped, and write_package_copy throws).
@@ -32,7 +43,7 @@ using commit_turn = std::function<bool()>;
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const piece_source& replacement, const folder_choice& folder,
                         const std::string& name, file_operations& files = system_file_operations(),
-                        const commit_turn& turn = {});
+                        const commit_turn& turn = {}, const copy_changes& changes = {});
 
 // The same with the whole replacement at hand and a folder known beforehand.
 void write_package_copy(const zip_package& source, const zip_entry& replaced,

@@ -43,6 +43,8 @@ class wordml_document {
     void read_body_again(child_stream body, const stop_request& stop = {}) const;
 
     const zip_package& package() const { return package_.package; }
+    // The package with the parts found for the main part (styles, numbering, settings).
+    const wordml_package& parts() const { return package_; }
     const zip_entry& main_part() const { return *package_.main_part; }
     const std::vector<style>& styles() const { return package_.styles; }
 

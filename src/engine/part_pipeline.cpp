@@ -24,6 +24,7 @@ struct dropped {};
 struct part_pipeline::part {
     std::size_t number = 0;  // in the order begun, from 0
     std::string file_name;
+    document::copy_changes changes;
     std::deque<std::string> pieces;
     std::optional<std::filesystem::path> folder;
     bool taken = false;  // a writer has it
@@ -69,9 +70,10 @@ void part_pipeline::stop_writers() noexcept {
     threads_.clear();
 }
 
-void part_pipeline::begin_part(std::string file_name) {
+void part_pipeline::begin_part(std::string file_name, document::copy_changes changes) {
     auto p = std::make_shared<part>();
     p->file_name = std::move(file_name);
+    p->changes = std::move(changes);
     const std::lock_guard lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);
     p->number = begun_++;
@@ -184,7 +186,7 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     };
     try {
         document::write_package_copy(reader, *reader.find(main_part_.name), pieces, folder,
-                                     p.file_name, files_, wait_for_turn);
+                                     p.file_name, files_, wait_for_turn, p.changes);
     } catch (...) {
         // Refused its turn: dropped, or after a failure that is already told.
         const std::lock_guard lock(mutex_);

@@ -40,8 +40,8 @@ class part_pipeline {
     // One writing thread per core, and at least one.
     static std::size_t default_writers();
 
-    // Begins the next part, to be saved as `file_name`.
-    void begin_part(std::string file_name);
+    // Begins the next part, to be saved as `file_name`, with `changes` to the other entries.
+    void begin_part(std::string file_name, document::copy_changes changes = {});
     // Adds text to the part's main part. Waits while the writers are far behind.
     void append(std::string_view text);
     // The part is complete: it is written into `folder` (unless it outgrew memory first and its

@@ -118,15 +118,47 @@ class plan_observer final : public document::child_observer {
     std::optional<title_builder> held_out_;
 };
 
+// Hands every event to two observers, the plan's first.
+class both_observers final : public document::child_observer {
+  public:
+    both_observers(document::child_observer& first, document::child_observer& second)
+        : first_(first), second_(second) {}
+    void parent_started(std::string_view ns) override {
+        first_.parent_started(ns);
+        second_.parent_started(ns);
+    }
+    void start(int depth, std::string_view local_name, std::string_view ns,
+               const document::sax_attributes& attributes) override {
+        first_.start(depth, local_name, ns, attributes);
+        second_.start(depth, local_name, ns, attributes);
+    }
+    void end(int depth, std::string_view local_name, std::string_view ns) override {
+        first_.end(depth, local_name, ns);
+        second_.end(depth, local_name, ns);
+    }
+    void text(int depth, std::string_view text) override {
+        first_.text(depth, text);
+        second_.text(depth, text);
+    }
+
+  private:
+    document::child_observer& first_;
+    document::child_observer& second_;
+};
+
 }  // namespace
 
 run_plan plan_run(document::wordml_package package, const std::string& target_id,
-                  const stop_request& stop) {
+                  const stop_request& stop, const plan_extension& extension) {
     body_plan plan;
     plan_observer observer(plan, target_id, stop);
+    std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;
     body.observer = &observer;
+    if (extension.observer) body.observer = &both.emplace(observer, *extension.observer);
+    body.capture = extension.capture;
+    body.take_captured = extension.take_captured;
     // Only the body's own section properties are built: every part ends with them.
     body.build = [](std::string_view local_name, std::string_view ns) {
         return local_name == "sectPr" && document::is_main_namespace(ns);
@@ -134,6 +166,7 @@ run_plan plan_run(document::wordml_package package, const std::string& target_id
     body.take = [&](xmlNode* section) {
         const std::string_view ns = document::as_view(section->ns->href);
         if (ns != document::as_view(section->parent->ns->href)) return;
+        if (extension.take_body_section) extension.take_body_section(section);
         document::make_sections_continuous(section, ns);
         plan.body_section_properties.push_back(serialiser.serialise(section->doc, section));
     };

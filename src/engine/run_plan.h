@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/error.h"
@@ -34,11 +36,21 @@ struct run_plan {
     body_plan body;
 };
 
+// What else reads the body in the same pass: another observer of its elements, and elements of
+// it built alone for that reader (see document::child_stream).
+struct plan_extension {
+    document::child_observer* observer = nullptr;
+    std::function<bool(int depth, std::string_view local_name, std::string_view ns)> capture;
+    std::function<void(document::xml_node_ptr element)> take_captured;
+    // Given each of the body's own section properties, whole, before the plan serialises it.
+    std::function<void(xmlNode* element)> take_body_section;
+};
+
 // Reads the package's main part once for a run that cuts before every body-level paragraph
 // whose first style reference is `target_id`, naming each part from its first paragraph with
 // text. Throws quirelane::error when the document cannot be read, quirelane::stopped once
 // `stop` says so.
 run_plan plan_run(document::wordml_package package, const std::string& target_id,
-                  const stop_request& stop);
+                  const stop_request& stop, const plan_extension& extension = {});
 
 }  // namespace quirelane::engine

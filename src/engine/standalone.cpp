@@ -1,0 +1,866 @@
+#include "engine/standalone.h"
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "document/c_handles.h"
+#include "document/element_serialiser.h"
+#include "document/error.h"
+#include "document/section_properties.h"
+#include "document/wordml_edit.h"
+#include "document/xml_names.h"
+#include "document/xml_parser.h"
+
+namespace quirelane::engine {
+namespace {
+
+using document::as_view;
+using document::is_element;
+using document::numbering_definitions;
+
+constexpr int level_count = numbering_definitions::level_count;
+
+std::optional<int> number(std::string_view text) {
+    int value = 0;
+    const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || at != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+bool is_on(std::optional<std::string_view> value) {
+    return value && (*value == "1" || *value == "true" || *value == "on");
+}
+
+// The kinds of markers that come in pairs of a start and an end with one w:id: the kind, and
+// whether this is the start.
+std::optional<std::pair<std::string_view, bool>> marker_kind(std::string_view local_name) {
+    static constexpr std::string_view kinds[] = {"bookmark", "commentRange", "perm"};
+    for (std::string_view kind : kinds) {
+        if (!local_name.starts_with(kind)) continue;
+        const std::string_view end = local_name.substr(kind.size());
+        if (end == "Start") return std::pair{kind, true};
+        if (end == "End") return std::pair{kind, false};
+    }
+    return std::nullopt;
+}
+
+// A caption sequence field's instruction: SEQ, its identifier and its switches.
+struct sequence_field {
+    std::string identifier;
+    std::optional<int> reset;  // \r N
+    bool repeat = false;       // \c
+};
+
+std::optional<sequence_field> parse_sequence(std::string_view instruction) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : instruction) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    if (words.size() < 2) return std::nullopt;
+    std::string keyword = words[0];
+    for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (keyword != "SEQ") return std::nullopt;
+    sequence_field field;
+    field.identifier = words[1];
+    std::erase(field.identifier, '"');
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        if ((words[i] == "\\r" || words[i] == "\\R") && i + 1 < words.size()) {
+            field.reset = number(words[i + 1]);
+        } else if (words[i] == "\\c" || words[i] == "\\C") {
+            field.repeat = true;
+        }
+    }
+    return field;
+}
+
+// Note numbering as the settings part keeps it: where it starts and whether it starts again.
+struct note_settings {
+    int start = 1;
+    bool restarts = false;
+};
+
+note_settings read_note_settings(xmlDoc* settings, const std::string& ns, const char* element) {
+    note_settings notes;
+    xmlNode* root = xmlDocGetRootElement(settings);
+    if (!root) return notes;
+    for (xmlNode* n = root->children; n; n = n->next) {
+        if (!is_element(n, ns, element)) continue;
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (is_element(c, ns, "numStart")) {
+                notes.start = number(document::attribute(c, ns, "val").value_or("")).value_or(1);
+            } else if (is_element(c, ns, "numRestart")) {
+                notes.restarts = document::attribute(c, ns, "val").value_or("") != "continuous";
+            }
+        }
+    }
+    return notes;
+}
+
+// A package part parsed whole, for the parts it changes.
+document::xml_doc_ptr parse_part(const document::zip_package& package,
+                                 const document::zip_entry* entry) {
+    if (!entry) return nullptr;
+    return document::parse_xml(document::read_xml_part(package, *entry), entry->name);
+}
+
+std::string root_namespace(xmlDoc* doc) {
+    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    return root && root->ns ? std::string(as_view(root->ns->href)) : std::string();
+}
+
+// A document's numbering part, parsed, with the definitions read from it.
+struct numbering_source {
+    explicit numbering_source(const document::wordml_package& package)
+        : tree(parse_part(package.package, package.numbering_part)),
+          definitions(tree ? numbering_definitions::read(tree.get(), root_namespace(tree.get()),
+                                                         package.styles)
+                           : numbering_definitions()) {}
+    document::xml_doc_ptr tree;
+    numbering_definitions definitions;
+};
+
+// Gives section properties the number their first footnote and endnote start at, and can put
+// them back as they were.
+class note_starts_edit {
+  public:
+    note_starts_edit(xmlNode* section, std::optional<int> footnote, std::optional<int> endnote) {
+        if (footnote) set(section, "footnotePr", {"headerReference", "footerReference"}, *footnote);
+        if (endnote) {
+            set(section, "endnotePr", {"headerReference", "footerReference", "footnotePr"},
+                *endnote);
+        }
+    }
+    // Puts back what was there (an edit not kept is put back when it goes).
+    void undo() {
+        for (auto& [element, old] : changed_) document::set_attribute(element, "val", old);
+        changed_.clear();
+        added_.clear();
+    }
+    // Keeps the edit.
+    void keep() {
+        for (auto& element : added_) element.release();
+        added_.clear();
+        changed_.clear();
+    }
+
+  private:
+    void set(xmlNode* section, const char* properties_name,
+             std::initializer_list<std::string_view> before_it, int start) {
+        xmlNode* properties = document::child_named(section, properties_name);
+        const bool made = !properties;
+        if (made) {
+            properties = document::new_element(section, properties_name);
+            document::insert_child(section, properties, before_it);
+            added_.emplace_back(properties);
+        }
+        xmlNode* start_element = document::child_named(properties, "numStart");
+        if (start_element) {
+            const std::string ns(as_view(section->ns->href));
+            changed_.emplace_back(start_element,
+                                  document::attribute(start_element, ns, "val").value_or(""));
+        } else {
+            start_element = document::new_element(properties, "numStart");
+            document::insert_child(properties, start_element, {"pos", "numFmt"});
+            if (!made) added_.emplace_back(start_element);
+        }
+        document::set_attribute(start_element, "val", std::to_string(start));
+    }
+
+    std::vector<document::xml_node_ptr> added_;
+    std::vector<std::pair<xmlNode*, std::string>> changed_;
+};
+
+std::string serialise_document(xmlDoc* doc) {
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &bytes, &size, "UTF-8");
+    const document::xml_char_ptr owned(bytes);
+    if (!bytes) throw error("out of memory");
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The census
+
+struct standalone_census::state {
+    explicit state(const document::wordml_package& p)
+        : styles(p.styles), source(p), numbering(source.definitions), counter(numbering) {
+        const auto settings = parse_part(p.package, p.settings_part);
+        const std::string settings_ns = root_namespace(settings.get());
+        if (settings) {
+            footnote_settings = read_note_settings(settings.get(), settings_ns, "footnotePr");
+            endnote_settings = read_note_settings(settings.get(), settings_ns, "endnotePr");
+        }
+    }
+
+    std::vector<document::style> styles;
+    numbering_source source;
+    const numbering_definitions& numbering;
+    document::list_counter counter;
+    std::string ns;
+    std::size_t elements = 0;  // body elements started so far
+    std::string element_name;  // the local name of the current body element
+    bool in_paragraph_properties_of_body_paragraph = false;
+
+    // The paragraphs open now, innermost last, each until its list item is known.
+    struct paragraph {
+        int depth = 0;
+        bool decided = false;
+        bool in_properties = false;
+        bool in_numbering = false;
+        std::string style;
+        std::optional<std::string> num_id;
+        std::optional<int> level;
+    };
+    std::vector<paragraph> paragraphs;
+
+    struct item {
+        std::size_t element = 0;
+        document::list_item list;
+        std::array<int, level_count> shown{};  // every level as the item shows or leaves it
+    };
+    std::vector<item> items;
+
+    std::vector<std::size_t> footnotes, endnotes;  // the body element of each reference
+    bool notes_restart_in_sections = false;
+    note_settings footnote_settings, endnote_settings;
+
+    struct field {
+        std::size_t ordinal = 0;
+        std::string instruction;
+        bool instruction_done = false;
+    };
+    std::vector<field> fields;  // open complex fields, innermost last
+    std::size_t field_count = 0;
+    int instruction_depth = -1;  // the depth of the w:instrText being read
+    std::map<std::string, int> sequences;
+    struct sequence {
+        std::size_t ordinal = 0;
+        std::size_t element = 0;
+        std::string identifier;
+        int value = 0;
+        bool keeps_its_reset = false;
+    };
+    std::vector<sequence> sequence_fields;
+
+    struct marker {
+        std::string kind;
+        bool is_start = false;
+        std::string id;
+        std::size_t element = 0;
+    };
+    std::vector<marker> markers;
+
+    struct section_break {
+        std::size_t element = 0;
+        document::xml_node_ptr properties;  // made continuous, detached
+    };
+    std::vector<section_break> breaks;
+
+    std::size_t element() const { return elements - 1; }
+
+    void decide(paragraph& p) {
+        p.decided = true;
+        const auto list = numbering.item_of(p.num_id, p.level, p.style, styles);
+        if (!list) return;
+        item i{element(), *list, {}};
+        const int value = counter.count(*list);
+        for (int l = 0; l < level_count; ++l) {
+            i.shown[static_cast<std::size_t>(l)] =
+                l < list->level ? counter.shown(*list, l)
+                                : (l == list->level ? value : counter.next(*list, l));
+        }
+        items.push_back(std::move(i));
+    }
+
+    void instruction_complete(const field& f) {
+        const auto parsed = parse_sequence(f.instruction);
+        if (!parsed) return;
+        int& current = sequences[parsed->identifier];
+        if (parsed->reset) {
+            current = *parsed->reset;
+        } else if (!parsed->repeat) {
+            ++current;
+        }
+        sequence_fields.push_back(
+            {f.ordinal, element(), parsed->identifier, current, parsed->reset.has_value()});
+    }
+};
+
+standalone_census::standalone_census(const document::wordml_package& package)
+    : state_(std::make_unique<state>(package)) {}
+
+standalone_census::~standalone_census() = default;
+
+void standalone_census::parent_started(std::string_view ns) { state_->ns = std::string(ns); }
+
+void standalone_census::start(int depth, std::string_view local_name, std::string_view ns,
+                              const document::sax_attributes& attributes) {
+    state& s = *state_;
+    if (depth == 0) {
+        ++s.elements;
+        s.element_name = ns == s.ns ? std::string(local_name) : std::string();
+
+    }
+    if (depth == 1) {
+        s.in_paragraph_properties_of_body_paragraph =
+            s.element_name == "p" && local_name == "pPr" && ns == s.ns;
+    }
+    if (ns != s.ns) return;
+    const auto value = [&](std::string_view name) { return attributes.find(name, s.ns); };
+
+    // Paragraphs: their own properties, up to the point where their list item is decided.
+    if (!s.paragraphs.empty()) {
+        state::paragraph& p = s.paragraphs.back();
+        if (depth == p.depth + 1 && !p.decided) {
+            if (local_name == "pPr") {
+                p.in_properties = true;
+            } else {
+                s.decide(p);
+            }
+        } else if (p.in_properties && depth == p.depth + 2) {
+            if (local_name == "pStyle") {
+                p.style = std::string(value("val").value_or(""));
+            } else if (local_name == "numPr") {
+                p.in_numbering = true;
+            }
+        } else if (p.in_numbering && depth == p.depth + 3) {
+            if (local_name == "numId") {
+                if (auto v = value("val")) p.num_id = std::string(*v);
+            } else if (local_name == "ilvl") {
+                if (auto v = value("val")) p.level = number(*v);
+            }
+        }
+    }
+    if (local_name == "p") {
+        s.paragraphs.push_back({depth, false, false, false, {}, {}, {}});
+        return;
+    }
+
+    if (local_name == "footnoteReference" || local_name == "endnoteReference") {
+        if (!is_on(value("customMarkFollows"))) {
+            (local_name == "footnoteReference" ? s.footnotes : s.endnotes).push_back(s.element());
+        }
+    } else if (local_name == "numRestart") {
+        if (value("val").value_or("continuous") != "continuous") {
+            s.notes_restart_in_sections = true;
+        }
+    } else if (local_name == "fldSimple") {
+        state::field f{s.field_count++, std::string(value("instr").value_or("")), true};
+        s.instruction_complete(f);
+    } else if (local_name == "fldChar") {
+        const std::string_view type = value("fldCharType").value_or("");
+        if (type == "begin") {
+            s.fields.push_back({s.field_count++, {}, false});
+        } else if (!s.fields.empty()) {
+            state::field& f = s.fields.back();
+            if (!f.instruction_done) {
+                f.instruction_done = true;
+                s.instruction_complete(f);
+            }
+            if (type == "end") s.fields.pop_back();
+        }
+    } else if (local_name == "instrText") {
+        s.instruction_depth = depth;
+    } else if (auto kind = marker_kind(local_name)) {
+        s.markers.push_back({std::string(kind->first), kind->second,
+                             std::string(value("id").value_or("")), s.element()});
+    }
+}
+
+void standalone_census::end(int depth, std::string_view local_name, std::string_view ns) {
+    state& s = *state_;
+    if (depth == s.instruction_depth) s.instruction_depth = -1;
+    if (s.paragraphs.empty() || ns != s.ns) return;
+    state::paragraph& p = s.paragraphs.back();
+    if (p.in_numbering && depth == p.depth + 2) p.in_numbering = false;
+    if (p.in_properties && depth == p.depth + 1) {
+        p.in_properties = false;
+        if (!p.decided) s.decide(p);
+    }
+    if (depth == p.depth && local_name == "p") {
+        if (!p.decided) s.decide(p);
+        s.paragraphs.pop_back();
+    }
+}
+
+void standalone_census::text(int depth, std::string_view text) {
+    state& s = *state_;
+    if (depth != s.instruction_depth || s.fields.empty()) return;
+    state::field& f = s.fields.back();
+    if (!f.instruction_done) f.instruction += text;
+}
+
+bool standalone_census::capture(int depth, std::string_view local_name,
+                                std::string_view ns) const {
+    return depth == 2 && state_->in_paragraph_properties_of_body_paragraph &&
+           local_name == "sectPr" && ns == state_->ns;
+}
+
+void standalone_census::take_captured(document::xml_node_ptr element) {
+    state& s = *state_;
+    xmlUnlinkNode(element.get());
+    document::make_sections_continuous(element.get(), s.ns);
+    s.breaks.push_back({s.element(), std::move(element)});
+}
+
+void standalone_census::take_body_section(xmlNode* element) {
+    state& s = *state_;
+    // A copy that keeps using the declarations of the tree it came from.
+    xmlNode* copy = nullptr;
+    if (xmlDOMWrapCloneNode(nullptr, element->doc, element, &copy, element->doc, element->parent,
+                            1, 0) != 0 ||
+        !copy) {
+        throw error("out of memory");
+    }
+    document::xml_node_ptr owned(copy);
+    xmlUnlinkNode(copy);
+    document::make_sections_continuous(copy, s.ns);
+    s.breaks.push_back({s.element(), std::move(owned)});
+}
+
+standalone_plan standalone_census::plan(const body_plan& body) {
+    state& s = *state_;
+    standalone_plan plan;
+    plan.parts.resize(body.parts.size());
+    if (body.parts.empty()) return plan;
+    const auto part_of = [&body](std::size_t element) {
+        const auto it = std::upper_bound(
+            body.parts.begin(), body.parts.end(), element,
+            [](std::size_t e, const planned_part& p) { return e < p.first_element; });
+        return static_cast<std::size_t>(it - body.parts.begin()) - 1;
+    };
+    const auto last_element = [&body](std::size_t part) {
+        return part + 1 < body.parts.size() ? body.parts[part + 1].first_element - 1
+                                            : body.total - 1;
+    };
+
+    // Lists: each part counts its items as a reader of the part alone would, in runs that a
+    // list instance of the part's own starts at the source's numbers.
+    plan.paragraph_lists.resize(s.items.size());
+    const long first_new_id = s.numbering.largest_num_id() + 1;
+    struct reader_state {
+        std::string num_id;     // the instance its items are numbered in within the part
+        std::string source_id;  // the source's instance of those items
+        bool added = false;     // an instance the part adds
+        std::array<int, level_count> starts{};
+        std::array<int, level_count> value{};
+        std::array<bool, level_count> used{};
+        int predicted(std::size_t level) const { return used[level] ? value[level] + 1 : starts[level]; }
+    };
+    std::map<std::string, std::size_t> first_part_of_list;  // abstract id -> first part with it
+    std::size_t part = 0;
+    std::map<std::string, reader_state> readers;  // by abstract id, within the current part
+    long next_id = first_new_id;
+    for (std::size_t i = 0; i < s.items.size(); ++i) {
+        const state::item& item = s.items[i];
+        const auto* abstract = s.numbering.abstract_of(item.list.num_id);
+        if (!abstract) continue;
+        const std::size_t item_part = part_of(item.element);
+        if (item_part != part) {
+            part = item_part;
+            readers.clear();
+            next_id = first_new_id;
+        }
+        const auto level = static_cast<std::size_t>(item.list.level);
+        const int value = item.shown[level];
+        const bool begins_here =
+            first_part_of_list.try_emplace(abstract->id, part).first->second == part;
+        auto it = readers.find(abstract->id);
+        if (it == readers.end() && begins_here) {
+            // The list begins in this part: its own instance counts as the source does.
+            reader_state r;
+            r.num_id = r.source_id = item.list.num_id;
+            for (int l = 0; l < level_count; ++l) {
+                r.starts[static_cast<std::size_t>(l)] = s.numbering.start_of(item.list.num_id, l);
+            }
+            it = readers.emplace(abstract->id, r).first;
+        }
+        if (it == readers.end() || it->second.source_id != item.list.num_id ||
+            it->second.predicted(level) != value) {
+            // A run of the part's own: an instance that starts every level where the source
+            // stands at this item.
+            reader_state r;
+            r.num_id = std::to_string(next_id++);
+            r.source_id = item.list.num_id;
+            r.added = true;
+            r.starts = item.shown;
+            plan.parts[part].lists.push_back({r.num_id, item.list.num_id, item.shown});
+            it = readers.insert_or_assign(abstract->id, r).first;
+        }
+        reader_state& r = it->second;
+        r.value[level] = value;
+        r.used[level] = true;
+        for (int l = item.list.level + 1; l < level_count; ++l) {
+            if (numbering_definitions::restarts(*abstract, l, item.list.level)) {
+                r.used[static_cast<std::size_t>(l)] = false;
+            }
+        }
+        if (r.added) plan.paragraph_lists[i] = r.num_id;
+    }
+
+    // Notes: a part's first note has the number it has in the source, unless the source numbers
+    // them again in every section or page.
+    const auto note_starts = [&](const std::vector<std::size_t>& references,
+                                 const note_settings& settings_of_kind,
+                                 std::optional<int> standalone_part::*start) {
+        if (settings_of_kind.restarts || s.notes_restart_in_sections) return;
+        for (std::size_t k = 1; k < body.parts.size(); ++k) {
+            const auto before = std::lower_bound(references.begin(), references.end(),
+                                                 body.parts[k].first_element) -
+                                references.begin();
+            if (before > 0) plan.parts[k].*start = settings_of_kind.start + static_cast<int>(before);
+        }
+    };
+    note_starts(s.footnotes, s.footnote_settings, &standalone_part::footnote_start);
+    note_starts(s.endnotes, s.endnote_settings, &standalone_part::endnote_start);
+
+    // Captions: the first sequence field of each identifier in a part starts at its number.
+    std::set<std::pair<std::size_t, std::string>> met;
+    for (const auto& f : s.sequence_fields) {
+        const std::size_t k = part_of(f.element);
+        if (!met.insert({k, f.identifier}).second || f.keeps_its_reset || k == 0) continue;
+        if (f.value != 1) plan.sequence_resets[f.ordinal] = f.value;
+    }
+
+    // Markers: one whose other end stands in another part is left out.
+    std::map<std::pair<std::string, std::string>, std::array<std::optional<std::size_t>, 2>> ends;
+    for (std::size_t m = 0; m < s.markers.size(); ++m) {
+        auto& pair = ends[{s.markers[m].kind, s.markers[m].id}];
+        auto& end = pair[s.markers[m].is_start ? 0 : 1];
+        if (!end) end = m;
+    }
+    for (const auto& [key, pair] : ends) {
+        if (!pair[0] || !pair[1]) continue;
+        if (part_of(s.markers[*pair[0]].element) != part_of(s.markers[*pair[1]].element)) {
+            plan.dropped_markers.insert(*pair[0]);
+            plan.dropped_markers.insert(*pair[1]);
+        }
+    }
+
+    // Sections: a part ends with the section properties of the first break at or after its
+    // last element, and its note starts go to its first section.
+    std::sort(s.breaks.begin(), s.breaks.end(),
+              [](const auto& a, const auto& b) { return a.element < b.element; });
+    for (std::size_t k = 0; k < body.parts.size(); ++k) {
+        const auto governing =
+            std::find_if(s.breaks.begin(), s.breaks.end(),
+                         [&](const auto& b) { return b.element >= last_element(k); });
+        if (governing == s.breaks.end()) continue;
+        plan.parts[k].final_section = governing->properties.get();
+        plan.parts[k].one_section =
+            std::none_of(s.breaks.begin(), governing, [&](const auto& b) {
+                return b.element >= body.parts[k].first_element;
+            });
+    }
+    for (auto& b : s.breaks) plan.sections.push_back(std::move(b.properties));
+    s.breaks.clear();
+    return plan;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editor
+
+struct standalone_editor::state {
+    state(const standalone_plan& p, std::string namespace_uri,
+          const document::wordml_package& package)
+        : plan(p),
+          ns(std::move(namespace_uri)),
+          styles(package.styles),
+          source(package),
+          numbering(source.definitions) {}
+
+    const standalone_plan& plan;
+    std::string ns;
+    const std::vector<document::style>& styles;
+    numbering_source source;
+    const numbering_definitions& numbering;
+
+    struct paragraph {
+        xmlNode* node = nullptr;
+        bool decided = false;
+    };
+    std::vector<paragraph> paragraphs;
+    std::size_t numbered = 0;
+
+    struct field {
+        std::size_t ordinal = 0;
+        bool instruction_done = false;
+    };
+    std::vector<field> fields;
+    std::size_t field_count = 0;
+
+    std::size_t marker_count = 0;
+    xmlNode* last_marker = nullptr;
+    std::size_t last_marker_ordinal = 0;
+
+    std::size_t part = 0;
+    bool part_notes_placed = false;
+
+    std::optional<std::string> value_of(const xmlNode* element, const char* name) const {
+        return document::attribute(element, ns, name);
+    }
+
+    // The list item of a paragraph, from its own properties; the new instance given if any.
+    void decide(paragraph& p) {
+        p.decided = true;
+        xmlNode* properties = document::child_named(p.node, "pPr");
+        std::string style;
+        std::optional<std::string> num_id;
+        std::optional<int> level;
+        xmlNode* numbering_properties = nullptr;
+        if (properties) {
+            if (xmlNode* s = document::child_named(properties, "pStyle")) {
+                style = value_of(s, "val").value_or("");
+            }
+            numbering_properties = document::child_named(properties, "numPr");
+            if (numbering_properties) {
+                if (xmlNode* n = document::child_named(numbering_properties, "numId")) {
+                    num_id = value_of(n, "val");
+                }
+                if (xmlNode* l = document::child_named(numbering_properties, "ilvl")) {
+                    level = number(value_of(l, "val").value_or(""));
+                }
+            }
+        }
+        const auto item = numbering.item_of(num_id, level, style, styles);
+        if (!item) return;
+        const std::size_t ordinal = numbered++;
+        if (ordinal >= plan.paragraph_lists.size() || !plan.paragraph_lists[ordinal]) return;
+        const std::string& list = *plan.paragraph_lists[ordinal];
+        if (!properties) {
+            properties = document::new_element(p.node, "pPr");
+            xmlNode* first = p.node->children;
+            while (first && first->type != XML_ELEMENT_NODE) first = first->next;
+            if (first) {
+                xmlAddPrevSibling(first, properties);
+            } else {
+                xmlAddChild(p.node, properties);
+            }
+        }
+        if (!numbering_properties) {
+            numbering_properties = document::new_element(properties, "numPr");
+            document::insert_child(properties, numbering_properties,
+                                   {"pStyle", "keepNext", "keepLines", "pageBreakBefore",
+                                    "framePr", "widowControl"});
+        }
+        xmlNode* level_element = document::child_named(numbering_properties, "ilvl");
+        if (!level_element) {
+            level_element = document::new_element(numbering_properties, "ilvl");
+            document::insert_child(numbering_properties, level_element, {});
+            document::set_attribute(level_element, "val", std::to_string(item->level));
+        }
+        xmlNode* id_element = document::child_named(numbering_properties, "numId");
+        if (!id_element) {
+            id_element = document::new_element(numbering_properties, "numId");
+            xmlAddNextSibling(level_element, id_element);
+        }
+        document::set_attribute(id_element, "val", list);
+    }
+
+    // A complex field's instruction has ended: the first caption field of its identifier in
+    // the part gets its reset switch, in a run of its own before `run`.
+    void instruction_complete(field& f, xmlNode* run) {
+        f.instruction_done = true;
+        const auto reset = plan.sequence_resets.find(f.ordinal);
+        if (reset == plan.sequence_resets.end() || !run) return;
+        xmlNode* added = document::new_element(run, "r");
+        xmlNode* instruction = document::new_element(run, "instrText");
+        xmlAddChild(added, instruction);
+        xmlNodeSetContent(instruction,
+                          document::as_xml((" \\r " + std::to_string(reset->second) + " ").c_str()));
+        xmlNodeSetSpacePreserve(instruction, 1);
+        xmlAddPrevSibling(run, added);
+    }
+};
+
+standalone_editor::standalone_editor(const standalone_plan& plan, std::string main_namespace,
+                                     const document::wordml_package& package)
+    : state_(std::make_unique<state>(plan, std::move(main_namespace), package)) {}
+
+standalone_editor::~standalone_editor() = default;
+
+void standalone_editor::begin_part(std::size_t part) {
+    state_->part = part;
+    state_->part_notes_placed = false;
+}
+
+void standalone_editor::element_started(xmlNode* element) {
+    state& s = *state_;
+    if (!element->ns || as_view(element->ns->href) != s.ns) return;
+    const std::string_view name = as_view(element->name);
+    if (!s.paragraphs.empty()) {
+        state::paragraph& p = s.paragraphs.back();
+        if (element->parent == p.node && !p.decided && name != "pPr") s.decide(p);
+    }
+    if (name == "p") {
+        s.paragraphs.push_back({element, false});
+    } else if (name == "fldSimple") {
+        const std::size_t ordinal = s.field_count++;
+        if (const auto reset = s.plan.sequence_resets.find(ordinal);
+            reset != s.plan.sequence_resets.end()) {
+            document::set_attribute(element, "instr",
+                                    s.value_of(element, "instr").value_or("") + " \\r " +
+                                        std::to_string(reset->second) + " ");
+        }
+    } else if (name == "fldChar") {
+        const std::string type = s.value_of(element, "fldCharType").value_or("");
+        if (type == "begin") {
+            s.fields.push_back({s.field_count++, false});
+        } else if (!s.fields.empty()) {
+            state::field& f = s.fields.back();
+            if (!f.instruction_done) s.instruction_complete(f, element->parent);
+            if (type == "end") s.fields.pop_back();
+        }
+    } else if (marker_kind(name)) {
+        s.last_marker = element;
+        s.last_marker_ordinal = s.marker_count++;
+    }
+}
+
+bool standalone_editor::element_ended(xmlNode* element) {
+    state& s = *state_;
+    if (!element->ns || as_view(element->ns->href) != s.ns) return true;
+    const std::string_view name = as_view(element->name);
+    if (!s.paragraphs.empty()) {
+        state::paragraph& p = s.paragraphs.back();
+        if (name == "pPr" && element->parent == p.node && !p.decided) s.decide(p);
+        if (element == p.node) {
+            if (!p.decided) s.decide(p);
+            s.paragraphs.pop_back();
+        }
+    }
+    if (element == s.last_marker) {
+        s.last_marker = nullptr;
+        return !s.plan.dropped_markers.contains(s.last_marker_ordinal);
+    }
+    // The first section break in a part of several sections carries its note starts.
+    if (name == "sectPr" && !s.part_notes_placed && s.part < s.plan.parts.size() &&
+        !s.plan.parts[s.part].one_section) {
+        const xmlNode* properties = element->parent;
+        const xmlNode* paragraph = properties ? properties->parent : nullptr;
+        if (properties && paragraph && document::is_element(properties, s.ns, "pPr") &&
+            document::is_element(paragraph, s.ns, "p") && paragraph->parent &&
+            document::is_element(paragraph->parent, s.ns, "body")) {
+            s.part_notes_placed = true;
+            const standalone_part& part = s.plan.parts[s.part];
+            note_starts_edit(element, part.footnote_start, part.endnote_start).keep();
+        }
+    }
+    return true;
+}
+
+std::string final_section_text(const standalone_part& part) {
+    if (!part.final_section) return {};
+    document::element_serialiser serialiser;
+    if (!part.one_section || (!part.footnote_start && !part.endnote_start)) {
+        return serialiser.serialise(part.final_section->doc, part.final_section);
+    }
+    note_starts_edit edit(part.final_section, part.footnote_start, part.endnote_start);
+    std::string text = serialiser.serialise(part.final_section->doc, part.final_section);
+    edit.undo();
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parts a standalone part changes
+
+struct standalone_parts::state {
+    explicit state(const document::wordml_package& package)
+        : numbering(parse_part(package.package, package.numbering_part)),
+          numbering_name(package.numbering_part ? package.numbering_part->name : std::string()) {}
+
+    document::xml_doc_ptr numbering;
+    std::string numbering_name;
+
+    std::string numbering_with(const std::vector<added_list>& lists) const {
+        xmlNode* root = xmlDocGetRootElement(numbering.get());
+        const std::string ns = root_namespace(numbering.get());
+        std::map<std::string, xmlNode*, std::less<>> instances;
+        xmlNode* last_instance = nullptr;
+        for (xmlNode* n = root->children; n; n = n->next) {
+            if (!is_element(n, ns, "num")) continue;
+            instances[document::attribute(n, ns, "numId").value_or("")] = n;
+            last_instance = n;
+        }
+        std::vector<document::xml_node_ptr> added;
+        xmlNode* after = last_instance;
+        for (const added_list& list : lists) {
+            const auto like = instances.find(list.like);
+            if (like == instances.end()) continue;
+            xmlNode* num = document::new_element(root, "num");
+            document::xml_node_ptr owned(num);
+            if (after) {
+                xmlAddNextSibling(after, num);
+            } else {
+                document::insert_child(root, num, {"numPicBullet", "abstractNum"});
+            }
+            after = num;
+            document::set_attribute(num, "numId", list.num_id);
+            xmlNode* abstract = document::new_element(root, "abstractNumId");
+            xmlAddChild(num, abstract);
+            const auto* source_abstract = document::child_named(like->second, "abstractNumId");
+            document::set_attribute(
+                abstract, "val",
+                source_abstract ? document::attribute(source_abstract, ns, "val").value_or("")
+                                : std::string());
+            for (int l = 0; l < level_count; ++l) {
+                xmlNode* override_element = document::new_element(root, "lvlOverride");
+                xmlAddChild(num, override_element);
+                document::set_attribute(override_element, "ilvl", std::to_string(l));
+                xmlNode* start = document::new_element(root, "startOverride");
+                xmlAddChild(override_element, start);
+                document::set_attribute(start, "val",
+                                        std::to_string(list.starts[static_cast<std::size_t>(l)]));
+                // The source instance's own format for the level goes along.
+                for (xmlNode* o = like->second->children; o; o = o->next) {
+                    if (!is_element(o, ns, "lvlOverride") ||
+                        document::attribute(o, ns, "ilvl").value_or("") != std::to_string(l)) {
+                        continue;
+                    }
+                    xmlNode* format = document::child_named(o, "lvl");
+                    if (!format) continue;
+                    xmlNode* copy = nullptr;
+                    if (xmlDOMWrapCloneNode(nullptr, numbering.get(), format, &copy,
+                                            numbering.get(), override_element, 1, 0) == 0 &&
+                        copy) {
+                        xmlAddChild(override_element, copy);
+                    }
+                }
+            }
+            added.push_back(std::move(owned));
+        }
+        std::string text = serialise_document(numbering.get());
+        added.clear();  // unlinked and freed: the tree is the source's again
+        return text;
+    }
+
+};
+
+standalone_parts::standalone_parts(const document::wordml_package& package)
+    : state_(std::make_unique<state>(package)) {}
+
+standalone_parts::~standalone_parts() = default;
+
+std::vector<std::pair<std::string, std::string>> standalone_parts::replaced(
+    const standalone_part& part) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (!part.lists.empty() && state_->numbering) {
+        entries.emplace_back(state_->numbering_name, state_->numbering_with(part.lists));
+    }
+    return entries;
+}
+
+}  // namespace quirelane::engine

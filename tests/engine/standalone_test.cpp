@@ -1,0 +1,375 @@
+// Parts that stand alone: list numbers, note numbers and caption numbers go on from where they
+// stood in the source, each part ends with its own section's properties, and markers whose
+// other end went to another part are left out.
+
+#include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+#include <map>
+
+#include "document/xml_parser.h"
+#include "engine/split_run.h"
+#include "support/test_package.h"
+
+namespace quirelane::engine {
+namespace {
+
+using test::body_inner_xml;
+using test::file_names;
+using test::read_entry;
+using test::temp_dir;
+
+const std::string w = test::w_ns;
+const std::string rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A paragraph of `text` with a style and, when `num_id` is given, its own list item.
+std::string item(const std::string& text, const std::string& style, const std::string& num_id = "",
+                 int level = 0) {
+    std::string properties = "<w:pStyle w:val=\"" + style + "\"/>";
+    if (!num_id.empty()) {
+        properties += "<w:numPr><w:ilvl w:val=\"" + std::to_string(level) +
+                      "\"/><w:numId w:val=\"" + num_id + "\"/></w:numPr>";
+    }
+    return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+std::string plain(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+
+// Headings numbered through their styles: Heading1 at level 0, Heading2 at level 1 of list 1;
+// list 2 is a plain numbered list, and list 3 the same list started again at 1.
+const std::string numbering_part =
+    "<w:numbering xmlns:w=\"" + w +
+    "\">"
+    "<w:abstractNum w:abstractNumId=\"0\">"
+    "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+    "<w:lvlText w:val=\"%1.\"/></w:lvl>"
+    "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+    "<w:lvlText w:val=\"%1.%2\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"1\">"
+    "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerRoman\"/>"
+    "<w:lvlText w:val=\"%1)\"/></w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+    "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+    "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"1\"/>"
+    "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+    "</w:numbering>";
+
+const std::string styles_part =
+    "<w:styles xmlns:w=\"" + w +
+    "\">"
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+    "<w:name w:val=\"Normal\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+    "<w:basedOn w:val=\"Normal\"/><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+    "</w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/>"
+    "<w:basedOn w:val=\"Normal\"/><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/>"
+    "</w:numPr></w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"List\"><w:name w:val=\"List\"/></w:style>"
+    "</w:styles>";
+
+const std::string settings_part =
+    "<w:settings xmlns:w=\"" + w +
+    "\"><w:footnotePr><w:footnote w:id=\"-1\"/><w:footnote w:id=\"0\"/></w:footnotePr>"
+    "<w:compat/></w:settings>";
+
+std::string footnotes_part(int notes) {
+    std::string xml = "<w:footnotes xmlns:w=\"" + w +
+                      "\"><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:footnote>"
+                      "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p/></w:footnote>";
+    for (int i = 1; i <= notes; ++i) {
+        xml += "<w:footnote w:id=\"" + std::to_string(i) + "\"><w:p><w:r><w:t>note " +
+               std::to_string(i) + "</w:t></w:r></w:p></w:footnote>";
+    }
+    return xml + "</w:footnotes>";
+}
+
+// A package with numbering, settings and footnotes parts beside the main part.
+void write_document(const std::filesystem::path& path, const std::string& body, int notes = 0) {
+    const std::string types =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    const auto relationship = [](const std::string& id, const std::string& type,
+                                 const std::string& target) {
+        return "<Relationship Id=\"" + id +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+               type + "\" Target=\"" + target + "\"/>";
+    };
+    const std::string rels_open =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    test::write_zip(
+        path, {{"[Content_Types].xml", types},
+               {"_rels/.rels",
+                rels_open + relationship("rId1", "officeDocument", "word/document.xml") +
+                    "</Relationships>"},
+               {"word/_rels/document.xml.rels",
+                rels_open + relationship("rId1", "styles", "styles.xml") +
+                    relationship("rId2", "numbering", "numbering.xml") +
+                    relationship("rId3", "settings", "settings.xml") +
+                    relationship("rId4", "footnotes", "footnotes.xml") + "</Relationships>"},
+               {"word/document.xml", test::main_part_xml(body)},
+               {"word/styles.xml", styles_part},
+               {"word/numbering.xml", numbering_part},
+               {"word/settings.xml", settings_part},
+               {"word/footnotes.xml", footnotes_part(notes)}});
+}
+
+std::vector<std::string> split(const temp_dir& dir, const std::string& style, bool standalone) {
+    const auto out = dir / ((standalone ? "standalone " : "default ") + style);
+    std::filesystem::create_directories(out);
+    const std::atomic<bool> is_running{true};
+    test::recording_receiver r;
+    auto request = test::run_request(dir / "in.docx", style, out, is_running, r);
+    request.standalone = standalone;
+    run_process(request);
+    EXPECT_FALSE(r.failure) << *r.failure;
+    std::vector<std::string> parts;
+    for (const auto& name : file_names(out)) parts.push_back((out / name).string());
+    return parts;
+}
+
+// What a reader of one part alone shows before each numbered paragraph ("2.", "2.1", "ii)"),
+// counted the way word processors count: instances without start overrides share their
+// abstract list; an instance with overrides counts on its own from them.
+std::vector<std::string> shown_numbers(const std::string& part) {
+    const auto numbering = document::parse_xml(read_entry(part, "word/numbering.xml"), "n");
+    const auto main = document::parse_xml(read_entry(part, "word/document.xml"), "d");
+    const auto attr = [](xmlNode* n, const char* name) {
+        xmlChar* v = xmlGetNsProp(n, reinterpret_cast<const xmlChar*>(name),
+                                  reinterpret_cast<const xmlChar*>(w.c_str()));
+        std::string s = v ? reinterpret_cast<const char*>(v) : "";
+        xmlFree(v);
+        return s;
+    };
+    const auto named = [](xmlNode* n, const char* name) {
+        return n->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char*>(n->name)) == name;
+    };
+    std::map<std::string, std::string> abstract_of;
+    std::map<std::string, std::map<int, int>> overrides;
+    std::map<std::string, std::string> format;  // abstract id + level -> lvlText
+    for (xmlNode* n = xmlDocGetRootElement(numbering.get())->children; n; n = n->next) {
+        if (named(n, "abstractNum")) {
+            for (xmlNode* l = n->children; l; l = l->next) {
+                if (!named(l, "lvl")) continue;
+                for (xmlNode* c = l->children; c; c = c->next) {
+                    if (named(c, "lvlText")) {
+                        format[attr(n, "abstractNumId") + "/" + attr(l, "ilvl")] = attr(c, "val");
+                    }
+                }
+            }
+        } else if (named(n, "num")) {
+            const std::string id = attr(n, "numId");
+            for (xmlNode* c = n->children; c; c = c->next) {
+                if (named(c, "abstractNumId")) abstract_of[id] = attr(c, "val");
+                if (!named(c, "lvlOverride")) continue;
+                for (xmlNode* o = c->children; o; o = o->next) {
+                    if (named(o, "startOverride")) {
+                        overrides[id][std::stoi(attr(c, "ilvl"))] = std::stoi(attr(o, "val"));
+                    }
+                }
+            }
+        }
+    }
+    const std::map<std::string, std::pair<std::string, int>> style_lists = {
+        {"Heading1", {"1", 0}}, {"Heading2", {"1", 1}}};
+    std::map<std::string, std::array<int, 9>> values;
+    std::map<std::string, std::array<bool, 9>> used;
+    std::vector<std::string> shown;
+    xmlNode* body = xmlDocGetRootElement(main.get())->children;
+    for (xmlNode* p = body->children; p; p = p->next) {
+        if (!named(p, "p")) continue;
+        std::string num_id, style;
+        int level = -1;
+        for (xmlNode* pr = p->children; pr; pr = pr->next) {
+            if (!named(pr, "pPr")) continue;
+            for (xmlNode* c = pr->children; c; c = c->next) {
+                if (named(c, "pStyle")) style = attr(c, "val");
+                if (!named(c, "numPr")) continue;
+                for (xmlNode* x = c->children; x; x = x->next) {
+                    if (named(x, "numId")) num_id = attr(x, "val");
+                    if (named(x, "ilvl")) level = std::stoi(attr(x, "val"));
+                }
+            }
+        }
+        if (num_id.empty() && style_lists.contains(style)) {
+            num_id = style_lists.at(style).first;
+            if (level < 0) level = style_lists.at(style).second;
+        }
+        if (num_id.empty()) continue;
+        if (level < 0) level = 0;
+        const std::string counter = overrides.contains(num_id) ? "num " + num_id
+                                                                : "abstract " + abstract_of[num_id];
+        auto& v = values[counter];
+        auto& u = used[counter];
+        const auto start = [&](int l) {
+            const auto it = overrides.find(num_id);
+            return it != overrides.end() && it->second.contains(l) ? it->second.at(l) : 1;
+        };
+        v[level] = u[level] ? v[level] + 1 : start(level);
+        u[level] = true;
+        for (int l = level + 1; l < 9; ++l) u[l] = false;
+        std::string text = format[abstract_of[num_id] + "/" + std::to_string(level)];
+        for (int l = 0; l <= level; ++l) {
+            const std::string mark = "%" + std::to_string(l + 1);
+            const int value = u[l] ? v[l] : start(l);
+            if (const auto at = text.find(mark); at != std::string::npos) {
+                std::string number = std::to_string(value);
+                if (abstract_of[num_id] == "1") {
+                    static const char* roman[] = {"", "i", "ii", "iii", "iv", "v", "vi"};
+                    number = value < 7 ? roman[value] : number;
+                }
+                text.replace(at, mark.size(), number);
+            }
+        }
+        shown.push_back(text);
+    }
+    return shown;
+}
+
+std::vector<std::vector<std::string>> numbers_of(const std::vector<std::string>& parts) {
+    std::vector<std::vector<std::string>> numbers;
+    for (const auto& part : parts) numbers.push_back(shown_numbers(part));
+    return numbers;
+}
+
+const std::string headings = item("A", "Heading1") + item("A one", "Heading2") +
+                             item("A two", "Heading2") + item("B", "Heading1") +
+                             item("B one", "Heading2") + item("B two", "Heading2") +
+                             item("C", "Heading1");
+
+TEST(standalone, numbered_headings_go_on_from_where_they_stood_at_either_level) {
+    temp_dir dir;
+    write_document(dir / "in.docx", headings);
+    EXPECT_EQ(numbers_of(split(dir, "Heading 1", true)),
+              (std::vector<std::vector<std::string>>{
+                  {"1.", "1.1", "1.2"}, {"2.", "2.1", "2.2"}, {"3."}}));
+    EXPECT_EQ(numbers_of(split(dir, "Heading 2", true)),
+              (std::vector<std::vector<std::string>>{
+                  {"1."}, {"1.1"}, {"1.2", "2."}, {"2.1"}, {"2.2", "3."}}));
+    // Without the option, every part counts from the start.
+    EXPECT_EQ(numbers_of(split(dir, "Heading 1", false)),
+              (std::vector<std::vector<std::string>>{
+                  {"1.", "1.1", "1.2"}, {"1.", "1.1", "1.2"}, {"1."}}));
+}
+
+TEST(standalone, a_list_across_a_cut_goes_on_and_a_restart_override_is_kept) {
+    temp_dir dir;
+    write_document(dir / "in.docx",
+                   item("Part one", "Heading1") + item("one", "List", "2") + item("two", "List", "2") +
+                       item("Part two", "Heading1") + item("three", "List", "2") +
+                       item("again one", "List", "3") + item("again two", "List", "3"));
+    EXPECT_EQ(numbers_of(split(dir, "Heading 1", true)),
+              (std::vector<std::vector<std::string>>{
+                  {"1.", "i)", "ii)"}, {"2.", "iii)", "i)", "ii)"}}));
+}
+
+// A part's first section starts its notes where they stood in the source: its last section
+// when it has one section, else its first section break.
+TEST(standalone, note_numbers_go_on_from_where_they_stood) {
+    temp_dir dir;
+    const auto note = [](int id) {
+        return "<w:p><w:r><w:t>x</w:t></w:r><w:r><w:footnoteReference w:id=\"" +
+               std::to_string(id) + "\"/></w:r></w:p>";
+    };
+    const std::string page = "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>";
+    const std::string ending = "<w:p><w:pPr><w:sectPr>" + page + "</w:sectPr></w:pPr></w:p>";
+    write_document(dir / "in.docx",
+                   item("A", "Heading1") + note(1) + note(2) + item("B", "Heading1") + note(3) +
+                       item("C", "Heading1") + ending + note(4) + "<w:sectPr>" + page +
+                       "</w:sectPr>",
+                   4);
+    const auto parts = split(dir, "Heading 1", true);
+    ASSERT_EQ(parts.size(), 3u);
+    const auto body = [&](std::size_t k) {
+        return body_inner_xml(read_entry(parts[k], "word/document.xml"));
+    };
+    const auto starts = [](int n) {
+        return "<w:footnotePr><w:numStart w:val=\"" + std::to_string(n) +
+               "\"/></w:footnotePr><w:type w:val=\"continuous\"/>";
+    };
+    EXPECT_EQ(body(0).find("numStart"), std::string::npos) << body(0);
+    EXPECT_TRUE(body(1).ends_with("<w:sectPr>" + starts(3) + page + "</w:sectPr>")) << body(1);
+    // Two sections: the first one's break carries the start, the last one does not.
+    EXPECT_NE(body(2).find("<w:pPr><w:sectPr>" + starts(4) + page + "</w:sectPr></w:pPr>"),
+              std::string::npos)
+        << body(2);
+    EXPECT_TRUE(body(2).ends_with("<w:sectPr><w:type w:val=\"continuous\"/>" + page +
+                                  "</w:sectPr>"))
+        << body(2);
+    EXPECT_EQ(read_entry(parts[2], "word/settings.xml"), settings_part);
+}
+
+TEST(standalone, the_first_caption_of_a_sequence_in_a_part_starts_at_its_number) {
+    temp_dir dir;
+    const auto caption = [](const std::string& text) {
+        return "<w:p><w:r><w:t>Figure </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/>"
+               "</w:r><w:r><w:instrText xml:space=\"preserve\"> SEQ Figure \\* ARABIC "
+               "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
+               text + "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+    };
+    const std::string simple =
+        "<w:p><w:fldSimple w:instr=\" SEQ Table \"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p>";
+    write_document(dir / "in.docx", item("A", "Heading1") + caption("1") + caption("2") + simple +
+                                         item("B", "Heading1") + caption("3") + caption("4") +
+                                         simple);
+    const auto parts = split(dir, "Heading 1", true);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string first = body_inner_xml(read_entry(parts[0], "word/document.xml"));
+    EXPECT_EQ(first.find("\\r"), std::string::npos) << first;
+    const std::string second = body_inner_xml(read_entry(parts[1], "word/document.xml"));
+    // The complex field gets its reset in a run of its own before the field's result.
+    EXPECT_NE(second.find("<w:r><w:instrText xml:space=\"preserve\"> \\r 3 </w:instrText></w:r>"
+                          "<w:r><w:fldChar w:fldCharType=\"separate\"/>"),
+              std::string::npos)
+        << second;
+    EXPECT_EQ(second.find("\\r 4"), std::string::npos) << second;
+    EXPECT_NE(second.find("w:instr=\" SEQ Table  \\r 2 \""), std::string::npos) << second;
+}
+
+TEST(standalone, each_part_ends_with_the_section_properties_of_its_own_last_section) {
+    temp_dir dir;
+    const std::string landscape =
+        "<w:sectPr><w:pgSz w:w=\"15840\" w:h=\"12240\" w:orient=\"landscape\"/></w:sectPr>";
+    const std::string portrait = "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+    const std::string continuous = "<w:type w:val=\"continuous\"/>";
+    write_document(dir / "in.docx", item("A", "Heading1") + "<w:p><w:pPr>" + landscape +
+                                        "</w:pPr></w:p>" + item("B", "Heading1") + plain("b") +
+                                        portrait);
+    const auto made_continuous = [&](std::string section) {
+        return section.insert(std::string("<w:sectPr>").size(), continuous);
+    };
+    const auto standalone = split(dir, "Heading 1", true);
+    ASSERT_EQ(standalone.size(), 2u);
+    const std::string first = body_inner_xml(read_entry(standalone[0], "word/document.xml"));
+    EXPECT_TRUE(first.ends_with("</w:p>" + made_continuous(landscape))) << first;
+    const std::string second = body_inner_xml(read_entry(standalone[1], "word/document.xml"));
+    EXPECT_TRUE(second.ends_with(plain("b") + made_continuous(portrait))) << second;
+    // Without the option every part takes the source's final section properties.
+    const auto defaults = split(dir, "Heading 1", false);
+    EXPECT_TRUE(body_inner_xml(read_entry(defaults[0], "word/document.xml"))
+                    .ends_with("</w:p>" + made_continuous(portrait)));
+}
+
+TEST(standalone, a_marker_whose_other_end_went_to_another_part_is_left_out) {
+    temp_dir dir;
+    write_document(dir / "in.docx",
+                   item("A", "Heading1") + "<w:bookmarkStart w:id=\"1\" w:name=\"across\"/>" +
+                       "<w:p><w:bookmarkStart w:id=\"2\" w:name=\"within\"/><w:r><w:t>a</w:t>"
+                       "</w:r><w:bookmarkEnd w:id=\"2\"/></w:p>" +
+                       item("B", "Heading1") + "<w:bookmarkEnd w:id=\"1\"/>" + plain("b"));
+    const auto parts = split(dir, "Heading 1", true);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string first = body_inner_xml(read_entry(parts[0], "word/document.xml"));
+    EXPECT_EQ(first.find("w:name=\"across\""), std::string::npos) << first;
+    EXPECT_NE(first.find("w:name=\"within\""), std::string::npos) << first;
+    EXPECT_NE(first.find("<w:bookmarkEnd w:id=\"2\"/>"), std::string::npos) << first;
+    const std::string second = body_inner_xml(read_entry(parts[1], "word/document.xml"));
+    EXPECT_EQ(second.find("bookmarkEnd"), std::string::npos) << second;
+}
+
+}  // namespace
+}  // namespace quirelane::engine
