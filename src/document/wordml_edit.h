@@ -24,6 +24,7 @@ xmlNode* child_named(const xmlNode* parent, std::string_view local_name);
 
 // Puts `child` into `parent` before its first element child whose local name is not one of
 // `before_it` (the elements the schema puts first), or last.
-void insert_child(xmlNode* parent, xmlNode* child, std::initializer_list<std::string_view> before_it);
+void insert_child(xmlNode* parent, xmlNode* child,
+                  std::initializer_list<std::string_view> before_it);
 
 }  // namespace quirelane::document

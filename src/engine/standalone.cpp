@@ -312,7 +312,6 @@ void standalone_census::start(int depth, std::string_view local_name, std::strin
     if (depth == 0) {
         ++s.elements;
         s.element_name = ns == s.ns ? std::string(local_name) : std::string();
-
     }
     if (depth == 1) {
         s.in_paragraph_properties_of_body_paragraph =
@@ -403,8 +402,7 @@ void standalone_census::text(int depth, std::string_view text) {
     if (!f.instruction_done) f.instruction += text;
 }
 
-bool standalone_census::capture(int depth, std::string_view local_name,
-                                std::string_view ns) const {
+bool standalone_census::capture(int depth, std::string_view local_name, std::string_view ns) const {
     return depth == 2 && state_->in_paragraph_properties_of_body_paragraph &&
            local_name == "sectPr" && ns == state_->ns;
 }
@@ -420,8 +418,8 @@ void standalone_census::take_body_section(xmlNode* element) {
     state& s = *state_;
     // A copy that keeps using the declarations of the tree it came from.
     xmlNode* copy = nullptr;
-    if (xmlDOMWrapCloneNode(nullptr, element->doc, element, &copy, element->doc, element->parent,
-                            1, 0) != 0 ||
+    if (xmlDOMWrapCloneNode(nullptr, element->doc, element, &copy, element->doc, element->parent, 1,
+                            0) != 0 ||
         !copy) {
         throw error("out of memory");
     }
@@ -458,7 +456,9 @@ standalone_plan standalone_census::plan(const body_plan& body) {
         std::array<int, level_count> starts{};
         std::array<int, level_count> value{};
         std::array<bool, level_count> used{};
-        int predicted(std::size_t level) const { return used[level] ? value[level] + 1 : starts[level]; }
+        int predicted(std::size_t level) const {
+            return used[level] ? value[level] + 1 : starts[level];
+        }
     };
     std::map<std::string, std::size_t> first_part_of_list;  // abstract id -> first part with it
     std::size_t part = 0;
@@ -521,7 +521,8 @@ standalone_plan standalone_census::plan(const body_plan& body) {
             const auto before = std::lower_bound(references.begin(), references.end(),
                                                  body.parts[k].first_element) -
                                 references.begin();
-            if (before > 0) plan.parts[k].*start = settings_of_kind.start + static_cast<int>(before);
+            if (before > 0)
+                plan.parts[k].*start = settings_of_kind.start + static_cast<int>(before);
         }
     };
     note_starts(s.footnotes, s.footnote_settings, &standalone_part::footnote_start);
@@ -555,15 +556,14 @@ standalone_plan standalone_census::plan(const body_plan& body) {
     std::sort(s.breaks.begin(), s.breaks.end(),
               [](const auto& a, const auto& b) { return a.element < b.element; });
     for (std::size_t k = 0; k < body.parts.size(); ++k) {
-        const auto governing =
-            std::find_if(s.breaks.begin(), s.breaks.end(),
-                         [&](const auto& b) { return b.element >= last_element(k); });
+        const auto governing = std::find_if(s.breaks.begin(), s.breaks.end(), [&](const auto& b) {
+            return b.element >= last_element(k);
+        });
         if (governing == s.breaks.end()) continue;
         plan.parts[k].final_section = governing->properties.get();
-        plan.parts[k].one_section =
-            std::none_of(s.breaks.begin(), governing, [&](const auto& b) {
-                return b.element >= body.parts[k].first_element;
-            });
+        plan.parts[k].one_section = std::none_of(s.breaks.begin(), governing, [&](const auto& b) {
+            return b.element >= body.parts[k].first_element;
+        });
     }
     for (auto& b : s.breaks) plan.sections.push_back(std::move(b.properties));
     s.breaks.clear();
@@ -652,9 +652,9 @@ struct standalone_editor::state {
         }
         if (!numbering_properties) {
             numbering_properties = document::new_element(properties, "numPr");
-            document::insert_child(properties, numbering_properties,
-                                   {"pStyle", "keepNext", "keepLines", "pageBreakBefore",
-                                    "framePr", "widowControl"});
+            document::insert_child(
+                properties, numbering_properties,
+                {"pStyle", "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl"});
         }
         xmlNode* level_element = document::child_named(numbering_properties, "ilvl");
         if (!level_element) {
@@ -679,8 +679,8 @@ struct standalone_editor::state {
         xmlNode* added = document::new_element(run, "r");
         xmlNode* instruction = document::new_element(run, "instrText");
         xmlAddChild(added, instruction);
-        xmlNodeSetContent(instruction,
-                          document::as_xml((" \\r " + std::to_string(reset->second) + " ").c_str()));
+        xmlNodeSetContent(
+            instruction, document::as_xml((" \\r " + std::to_string(reset->second) + " ").c_str()));
         xmlNodeSetSpacePreserve(instruction, 1);
         xmlAddPrevSibling(run, added);
     }
@@ -846,7 +846,6 @@ struct standalone_parts::state {
         added.clear();  // unlinked and freed: the tree is the source's again
         return text;
     }
-
 };
 
 standalone_parts::standalone_parts(const document::wordml_package& package)

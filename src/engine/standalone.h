@@ -29,8 +29,8 @@ struct added_list {
 
 // What a standalone run changes in each part, beyond its body's elements.
 struct standalone_part {
-    std::vector<added_list> lists;       // added to the numbering part
-    std::optional<int> footnote_start;   // the first footnote's number, when it is not 1
+    std::vector<added_list> lists;      // added to the numbering part
+    std::optional<int> footnote_start;  // the first footnote's number, when it is not 1
     std::optional<int> endnote_start;
     // The section properties the part ends with (made continuous): those of its own last
     // section; null when the source has none.

@@ -1,12 +1,14 @@
 // Splits real documents from real word processors at their heading styles and checks that the
 // parts put back together give the source: every part reopens, carries every other entry of the
 // source byte for byte, and the parts' bodies in order are the source's body; the style census
-// counts the parts each run writes without running it.
+// counts the parts each run writes without running it. Split with the standalone option, the
+// parts reopen and keep the source's text.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "document/section_properties.h"
@@ -179,6 +181,102 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
             }
         }
         EXPECT_TRUE(joined == source.content) << "the parts' bodies differ from the source's";
+    }
+}
+
+// The character data of a document's body elements, in order: not the white space between
+// them, which no part keeps, nor that of the body's own section properties, which every part
+// ends with.
+std::string body_characters(const fs::path& path) {
+    const auto package = document::wordml_package::open(path);
+    const auto tree = document::parse_xml(
+        document::read_xml_part(package.package, *package.main_part), package.main_part->name);
+    xmlNode* root = xmlDocGetRootElement(tree.get());
+    const std::string ns(document::as_view(root->ns->href));
+    xmlNode* body = root->children;
+    while (body && !document::is_element(body, ns, "body")) body = body->next;
+    if (!body) throw std::runtime_error(path.string() + " has no w:body");
+    std::string characters;
+    for (xmlNode* el = body->children; el; el = el->next) {
+        if (el->type != XML_ELEMENT_NODE || document::is_element(el, ns, "sectPr")) continue;
+        const document::xml_char_ptr text(xmlNodeGetContent(el));
+        characters += document::as_view(text.get());
+    }
+    return characters;
+}
+
+// The w:numId values a part's body refers to, and the w:num elements its numbering part has.
+std::pair<std::set<std::string>, std::set<std::string>> list_references(const fs::path& part) {
+    const auto package = document::wordml_package::open(part);
+    std::set<std::string> used, defined;
+    const std::regex num_id("<w:numId w:val=\"([^\"]*)\"");
+    const std::string main = document::read_xml_part(package.package, *package.main_part);
+    for (std::sregex_iterator m(main.begin(), main.end(), num_id), end; m != end; ++m) {
+        if ((*m)[1] != "0") used.insert((*m)[1]);
+    }
+    if (package.numbering_part) {
+        const std::regex num("<w:num w:numId=\"([^\"]*)\"");
+        const std::string numbering =
+            document::read_xml_part(package.package, *package.numbering_part);
+        for (std::sregex_iterator m(numbering.begin(), numbering.end(), num), end; m != end; ++m) {
+            defined.insert((*m)[1]);
+        }
+    }
+    return {used, defined};
+}
+
+// With the option, every part still reopens, carries the source's other entries (its
+// numbering part may gain lists), and the parts' text in order is the source's: the changes a
+// standalone part makes are to numbers, markers and section properties, never to text (a
+// caption's reset switch aside). Every list a part's body names is in its numbering part.
+TEST_P(corpus_test, standalone_parts_reopen_and_keep_the_source_text) {
+    const corpus_document& d = GetParam();
+    if (d.known_bad) GTEST_SKIP() << "a broken package";
+    std::vector<expected_split> splits = d.splits;
+    if (splits.empty()) {
+        for (const auto& name : document::read_style_list(d.path)) splits.push_back({name, -1});
+    }
+    const std::string source_text = body_characters(d.path);
+    const auto source_entries = test::read_zip(d.path);
+    const auto package = document::wordml_package::open(d.path);
+    const std::string main_name = package.main_part->name;
+    const std::string numbering_name = package.numbering_part ? package.numbering_part->name : "";
+    const std::regex reset(" \\r \d+ ");
+    for (const auto& s : splits) {
+        SCOPED_TRACE("style " + s.style);
+        test::temp_dir out;
+        const std::atomic<bool> is_running{true};
+        test::recording_receiver r;
+        auto request = test::run_request(d.path, s.style, out.path(), is_running, r);
+        request.standalone = true;
+        run_process(request);
+        ASSERT_FALSE(r.failure) << *r.failure;
+        auto names = test::file_names(out.path());
+        std::stable_sort(names.begin(), names.end(),
+                         [](const auto& a, const auto& b) { return std::stoi(a) < std::stoi(b); });
+        std::string joined;
+        for (const auto& name : names) {
+            SCOPED_TRACE(name);
+            joined += std::regex_replace(body_characters(out.path() / name), reset, "");
+            const auto entries = test::read_zip(out.path() / name);
+            ASSERT_EQ(entries.size(), source_entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                EXPECT_EQ(entries[i].first, source_entries[i].first);
+                if (entries[i].first == main_name || entries[i].first == numbering_name) continue;
+                EXPECT_TRUE(entries[i].second == source_entries[i].second) << entries[i].first;
+            }
+            const auto [used, defined] = list_references(out.path() / name);
+            for (const auto& id : used) EXPECT_TRUE(defined.contains(id)) << "list " << id;
+        }
+        const auto at =
+            std::mismatch(joined.begin(), joined.end(), source_text.begin(), source_text.end());
+        EXPECT_TRUE(joined == source_text)
+            << "the parts' text differs from the source's at " << (at.first - joined.begin())
+            << ": parts \""
+            << joined.substr(static_cast<std::size_t>(at.first - joined.begin()), 60)
+            << "\", source \""
+            << source_text.substr(static_cast<std::size_t>(at.second - source_text.begin()), 60)
+            << "\"";
     }
 }
 

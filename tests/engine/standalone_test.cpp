@@ -33,7 +33,9 @@ std::string item(const std::string& text, const std::string& style, const std::s
     return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
 }
 
-std::string plain(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+std::string plain(const std::string& text) {
+    return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
 
 // Headings numbered through their styles: Heading1 at level 0, Heading2 at level 1 of list 1;
 // list 2 is a plain numbered list, and list 3 the same list started again at 1.
@@ -102,20 +104,20 @@ void write_document(const std::filesystem::path& path, const std::string& body, 
     const std::string rels_open =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     test::write_zip(
-        path, {{"[Content_Types].xml", types},
-               {"_rels/.rels",
-                rels_open + relationship("rId1", "officeDocument", "word/document.xml") +
-                    "</Relationships>"},
-               {"word/_rels/document.xml.rels",
-                rels_open + relationship("rId1", "styles", "styles.xml") +
-                    relationship("rId2", "numbering", "numbering.xml") +
-                    relationship("rId3", "settings", "settings.xml") +
-                    relationship("rId4", "footnotes", "footnotes.xml") + "</Relationships>"},
-               {"word/document.xml", test::main_part_xml(body)},
-               {"word/styles.xml", styles_part},
-               {"word/numbering.xml", numbering_part},
-               {"word/settings.xml", settings_part},
-               {"word/footnotes.xml", footnotes_part(notes)}});
+        path,
+        {{"[Content_Types].xml", types},
+         {"_rels/.rels", rels_open + relationship("rId1", "officeDocument", "word/document.xml") +
+                             "</Relationships>"},
+         {"word/_rels/document.xml.rels", rels_open + relationship("rId1", "styles", "styles.xml") +
+                                              relationship("rId2", "numbering", "numbering.xml") +
+                                              relationship("rId3", "settings", "settings.xml") +
+                                              relationship("rId4", "footnotes", "footnotes.xml") +
+                                              "</Relationships>"},
+         {"word/document.xml", test::main_part_xml(body)},
+         {"word/styles.xml", styles_part},
+         {"word/numbering.xml", numbering_part},
+         {"word/settings.xml", settings_part},
+         {"word/footnotes.xml", footnotes_part(notes)}});
 }
 
 std::vector<std::string> split(const temp_dir& dir, const std::string& style, bool standalone) {
@@ -146,7 +148,8 @@ std::vector<std::string> shown_numbers(const std::string& part) {
         return s;
     };
     const auto named = [](xmlNode* n, const char* name) {
-        return n->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char*>(n->name)) == name;
+        return n->type == XML_ELEMENT_NODE &&
+               std::string(reinterpret_cast<const char*>(n->name)) == name;
     };
     std::map<std::string, std::string> abstract_of;
     std::map<std::string, std::map<int, int>> overrides;
@@ -174,8 +177,8 @@ std::vector<std::string> shown_numbers(const std::string& part) {
             }
         }
     }
-    const std::map<std::string, std::pair<std::string, int>> style_lists = {
-        {"Heading1", {"1", 0}}, {"Heading2", {"1", 1}}};
+    const std::map<std::string, std::pair<std::string, int>> style_lists = {{"Heading1", {"1", 0}},
+                                                                            {"Heading2", {"1", 1}}};
     std::map<std::string, std::array<int, 9>> values;
     std::map<std::string, std::array<bool, 9>> used;
     std::vector<std::string> shown;
@@ -201,8 +204,8 @@ std::vector<std::string> shown_numbers(const std::string& part) {
         }
         if (num_id.empty()) continue;
         if (level < 0) level = 0;
-        const std::string counter = overrides.contains(num_id) ? "num " + num_id
-                                                                : "abstract " + abstract_of[num_id];
+        const std::string counter =
+            overrides.contains(num_id) ? "num " + num_id : "abstract " + abstract_of[num_id];
         auto& v = values[counter];
         auto& u = used[counter];
         const auto start = [&](int l) {
@@ -258,13 +261,14 @@ TEST(standalone, numbered_headings_go_on_from_where_they_stood_at_either_level) 
 
 TEST(standalone, a_list_across_a_cut_goes_on_and_a_restart_override_is_kept) {
     temp_dir dir;
-    write_document(dir / "in.docx",
-                   item("Part one", "Heading1") + item("one", "List", "2") + item("two", "List", "2") +
-                       item("Part two", "Heading1") + item("three", "List", "2") +
-                       item("again one", "List", "3") + item("again two", "List", "3"));
-    EXPECT_EQ(numbers_of(split(dir, "Heading 1", true)),
-              (std::vector<std::vector<std::string>>{
-                  {"1.", "i)", "ii)"}, {"2.", "iii)", "i)", "ii)"}}));
+    write_document(dir / "in.docx", item("Part one", "Heading1") + item("one", "List", "2") +
+                                        item("two", "List", "2") + item("Part two", "Heading1") +
+                                        item("three", "List", "2") +
+                                        item("again one", "List", "3") +
+                                        item("again two", "List", "3"));
+    EXPECT_EQ(
+        numbers_of(split(dir, "Heading 1", true)),
+        (std::vector<std::vector<std::string>>{{"1.", "i)", "ii)"}, {"2.", "iii)", "i)", "ii)"}}));
 }
 
 // A part's first section starts its notes where they stood in the source: its last section
@@ -297,8 +301,8 @@ TEST(standalone, note_numbers_go_on_from_where_they_stood) {
     EXPECT_NE(body(2).find("<w:pPr><w:sectPr>" + starts(4) + page + "</w:sectPr></w:pPr>"),
               std::string::npos)
         << body(2);
-    EXPECT_TRUE(body(2).ends_with("<w:sectPr><w:type w:val=\"continuous\"/>" + page +
-                                  "</w:sectPr>"))
+    EXPECT_TRUE(
+        body(2).ends_with("<w:sectPr><w:type w:val=\"continuous\"/>" + page + "</w:sectPr>"))
         << body(2);
     EXPECT_EQ(read_entry(parts[2], "word/settings.xml"), settings_part);
 }
@@ -314,8 +318,8 @@ TEST(standalone, the_first_caption_of_a_sequence_in_a_part_starts_at_its_number)
     const std::string simple =
         "<w:p><w:fldSimple w:instr=\" SEQ Table \"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p>";
     write_document(dir / "in.docx", item("A", "Heading1") + caption("1") + caption("2") + simple +
-                                         item("B", "Heading1") + caption("3") + caption("4") +
-                                         simple);
+                                        item("B", "Heading1") + caption("3") + caption("4") +
+                                        simple);
     const auto parts = split(dir, "Heading 1", true);
     ASSERT_EQ(parts.size(), 2u);
     const std::string first = body_inner_xml(read_entry(parts[0], "word/document.xml"));
