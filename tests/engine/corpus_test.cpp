@@ -241,7 +241,7 @@ TEST_P(corpus_test, standalone_parts_reopen_and_keep_the_source_text) {
     const auto package = document::wordml_package::open(d.path);
     const std::string main_name = package.main_part->name;
     const std::string numbering_name = package.numbering_part ? package.numbering_part->name : "";
-    const std::regex reset(" \\r \d+ ");
+    const std::regex reset(R"( \\r \d+ )");
     for (const auto& s : splits) {
         SCOPED_TRACE("style " + s.style);
         test::temp_dir out;
