@@ -23,6 +23,19 @@ class sax_attributes {
     // The value of the attribute `local_name` in namespace `ns`, if the element has it.
     std::optional<std::string_view> find(std::string_view local_name, std::string_view ns) const;
 
+    // The values of every attribute in namespace `ns`, in order.
+    template <typename Visit>
+    void each_in(std::string_view ns, Visit&& visit) const {
+        for (int i = 0; i < count_; ++i) {
+            const xmlChar** a = values_ + 5 * i;
+            const auto* uri = reinterpret_cast<const char*>(a[2]);
+            if (uri && ns == uri) {
+                visit(std::string_view(reinterpret_cast<const char*>(a[3]),
+                                       static_cast<std::size_t>(a[4] - a[3])));
+            }
+        }
+    }
+
   private:
     int count_;
     const xmlChar** values_;

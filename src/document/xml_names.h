@@ -20,6 +20,12 @@ inline bool is_main_namespace(std::string_view uri) {
     return uri == transitional_main_namespace || uri == strict_main_namespace;
 }
 
+// The namespace of the attributes that name a relationship of the part (r:id, r:embed, ...).
+inline constexpr std::string_view transitional_relationships_namespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view strict_relationships_namespace =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships";
+
 inline std::string_view as_view(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view{};
 }

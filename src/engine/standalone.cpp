@@ -13,6 +13,7 @@
 #include "document/wordml_edit.h"
 #include "document/xml_names.h"
 #include "document/xml_parser.h"
+#include "document/xml_walk.h"
 
 namespace quirelane::engine {
 namespace {
@@ -54,25 +55,40 @@ struct sequence_field {
     bool repeat = false;       // \c
 };
 
-std::optional<sequence_field> parse_sequence(std::string_view instruction) {
+// The words of a field instruction, quotes taken off.
+std::vector<std::string> instruction_words(std::string_view instruction) {
     std::vector<std::string> words;
     std::string word;
     for (char c : instruction) {
         if (std::isspace(static_cast<unsigned char>(c))) {
             if (!word.empty()) words.push_back(std::move(word));
             word.clear();
-        } else {
+        } else if (c != '"') {
             word += c;
         }
     }
     if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+// The bookmark a cross-reference field (REF, PAGEREF, NOTEREF) shows something of.
+std::optional<std::string> referenced_bookmark(std::string_view instruction) {
+    const auto words = instruction_words(instruction);
+    if (words.size() < 2) return std::nullopt;
+    std::string keyword = words[0];
+    for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (keyword != "REF" && keyword != "PAGEREF" && keyword != "NOTEREF") return std::nullopt;
+    return words[1];
+}
+
+std::optional<sequence_field> parse_sequence(std::string_view instruction) {
+    const std::vector<std::string> words = instruction_words(instruction);
     if (words.size() < 2) return std::nullopt;
     std::string keyword = words[0];
     for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (keyword != "SEQ") return std::nullopt;
     sequence_field field;
     field.identifier = words[1];
-    std::erase(field.identifier, '"');
     for (std::size_t i = 2; i < words.size(); ++i) {
         if ((words[i] == "\\r" || words[i] == "\\R") && i + 1 < words.size()) {
             field.reset = number(words[i + 1]);
@@ -241,6 +257,7 @@ struct standalone_census::state {
         std::size_t ordinal = 0;
         std::string instruction;
         bool instruction_done = false;
+        bool nested = false;  // another field begins inside its instruction
     };
     std::vector<field> fields;  // open complex fields, innermost last
     std::size_t field_count = 0;
@@ -269,6 +286,28 @@ struct standalone_census::state {
     };
     std::vector<section_break> breaks;
 
+    // What each body element refers to, by kind.
+    struct reference {
+        std::size_t element = 0;
+        std::string id;
+    };
+    std::vector<reference> relationship_references, footnote_references, endnote_references,
+        comment_references;
+    std::map<std::string, std::size_t> bookmarks;  // name -> body element of its start
+    struct link {
+        std::size_t ordinal = 0;
+        std::size_t element = 0;
+        std::string anchor;
+    };
+    std::vector<link> links;  // hyperlinks to a bookmark
+    std::size_t hyperlink_count = 0;
+    struct reference_field {
+        std::size_t ordinal = 0;
+        std::size_t element = 0;
+        std::string bookmark;
+    };
+    std::vector<reference_field> reference_fields;
+
     std::size_t element() const { return elements - 1; }
 
     void decide(paragraph& p) {
@@ -286,6 +325,10 @@ struct standalone_census::state {
     }
 
     void instruction_complete(const field& f) {
+        if (auto bookmark = referenced_bookmark(f.instruction)) {
+            if (!f.nested) reference_fields.push_back({f.ordinal, element(), std::move(*bookmark)});
+            return;
+        }
         const auto parsed = parse_sequence(f.instruction);
         if (!parsed) return;
         int& current = sequences[parsed->identifier];
@@ -316,6 +359,12 @@ void standalone_census::start(int depth, std::string_view local_name, std::strin
     if (depth == 1) {
         s.in_paragraph_properties_of_body_paragraph =
             s.element_name == "p" && local_name == "pPr" && ns == s.ns;
+    }
+    for (std::string_view relationships : {document::transitional_relationships_namespace,
+                                           document::strict_relationships_namespace}) {
+        attributes.each_in(relationships, [&](std::string_view id) {
+            s.relationship_references.push_back({s.element(), std::string(id)});
+        });
     }
     if (ns != s.ns) return;
     const auto value = [&](std::string_view name) { return attributes.find(name, s.ns); };
@@ -349,20 +398,36 @@ void standalone_census::start(int depth, std::string_view local_name, std::strin
     }
 
     if (local_name == "footnoteReference" || local_name == "endnoteReference") {
+        const bool footnote = local_name == "footnoteReference";
         if (!is_on(value("customMarkFollows"))) {
-            (local_name == "footnoteReference" ? s.footnotes : s.endnotes).push_back(s.element());
+            (footnote ? s.footnotes : s.endnotes).push_back(s.element());
         }
+        (footnote ? s.footnote_references : s.endnote_references)
+            .push_back({s.element(), std::string(value("id").value_or(""))});
+    } else if (local_name == "commentReference") {
+        s.comment_references.push_back({s.element(), std::string(value("id").value_or(""))});
+    } else if (local_name == "hyperlink") {
+        const std::size_t ordinal = s.hyperlink_count++;
+        const auto anchor = value("anchor");
+        bool external = false;
+        for (std::string_view relationships : {document::transitional_relationships_namespace,
+                                               document::strict_relationships_namespace}) {
+            external = external || attributes.find("id", relationships).has_value();
+        }
+        if (anchor && !external) s.links.push_back({ordinal, s.element(), std::string(*anchor)});
     } else if (local_name == "numRestart") {
         if (value("val").value_or("continuous") != "continuous") {
             s.notes_restart_in_sections = true;
         }
     } else if (local_name == "fldSimple") {
-        state::field f{s.field_count++, std::string(value("instr").value_or("")), true};
+        state::field f{s.field_count++, std::string(value("instr").value_or("")), true, false};
         s.instruction_complete(f);
     } else if (local_name == "fldChar") {
         const std::string_view type = value("fldCharType").value_or("");
         if (type == "begin") {
-            s.fields.push_back({s.field_count++, {}, false});
+            if (!s.fields.empty() && !s.fields.back().instruction_done)
+                s.fields.back().nested = true;
+            s.fields.push_back({s.field_count++, {}, false, false});
         } else if (!s.fields.empty()) {
             state::field& f = s.fields.back();
             if (!f.instruction_done) {
@@ -376,6 +441,12 @@ void standalone_census::start(int depth, std::string_view local_name, std::strin
     } else if (auto kind = marker_kind(local_name)) {
         s.markers.push_back({std::string(kind->first), kind->second,
                              std::string(value("id").value_or("")), s.element()});
+        if (kind->first == "bookmark" && kind->second) {
+            s.bookmarks.try_emplace(std::string(value("name").value_or("")), s.element());
+        }
+        if (kind->first == "commentRange") {
+            s.comment_references.push_back({s.element(), std::string(value("id").value_or(""))});
+        }
     }
 }
 
@@ -567,6 +638,55 @@ standalone_plan standalone_census::plan(const body_plan& body) {
     }
     for (auto& b : s.breaks) plan.sections.push_back(std::move(b.properties));
     s.breaks.clear();
+
+    // What each part refers to: its elements' references, and those of the section properties
+    // it ends with (its headers and footers).
+    const auto gather = [&](const std::vector<state::reference>& references,
+                            std::set<std::string> standalone_part::*into) {
+        for (const auto& r : references) (plan.parts[part_of(r.element)].*into).insert(r.id);
+    };
+    gather(s.relationship_references, &standalone_part::relationship_ids);
+    gather(s.footnote_references, &standalone_part::footnote_ids);
+    gather(s.endnote_references, &standalone_part::endnote_ids);
+    gather(s.comment_references, &standalone_part::comment_ids);
+    for (auto& part : plan.parts) {
+        if (!part.final_section) continue;
+        for (xmlNode* n = part.final_section; n;
+             n = document::next_element(n, part.final_section)) {
+            for (xmlAttr* a = n->properties; a; a = a->next) {
+                if (a->ns &&
+                    (as_view(a->ns->href) == document::transitional_relationships_namespace ||
+                     as_view(a->ns->href) == document::strict_relationships_namespace)) {
+                    const document::xml_char_ptr id(
+                        xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
+                    part.relationship_ids.insert(std::string(as_view(id.get())));
+                }
+            }
+        }
+    }
+
+    // Links and cross-references to a bookmark in another part: a link goes to that part's file,
+    // a cross-reference keeps the result it showed.
+    const auto bookmark_part = [&](const std::string& name) -> std::optional<std::size_t> {
+        const auto it = s.bookmarks.find(name);
+        if (it == s.bookmarks.end()) return std::nullopt;
+        return part_of(it->second);
+    };
+    std::vector<std::map<std::string, std::string>> link_ids(body.parts.size());  // file -> id
+    for (const auto& l : s.links) {
+        const std::size_t from = part_of(l.element);
+        const auto to = bookmark_part(l.anchor);
+        if (!to || *to == from) continue;
+        const std::string& file = body.parts[*to].file_name;
+        auto [it, added] =
+            link_ids[from].try_emplace(file, "rIdPart" + std::to_string(link_ids[from].size() + 1));
+        if (added) plan.parts[from].links.emplace_back(it->second, file);
+        plan.retargeted_links[l.ordinal] = it->second;
+    }
+    for (const auto& f : s.reference_fields) {
+        const auto to = bookmark_part(f.bookmark);
+        if (to && *to != part_of(f.element)) plan.replaced_fields.insert(f.ordinal);
+    }
     return plan;
 }
 
@@ -598,9 +718,28 @@ struct standalone_editor::state {
     struct field {
         std::size_t ordinal = 0;
         bool instruction_done = false;
+        bool replaced = false;  // by the result it showed
     };
     std::vector<field> fields;
     std::size_t field_count = 0;
+    std::vector<xmlNode*> dropped;  // elements left out when they end
+    std::size_t hyperlink_count = 0;
+
+    void drop(xmlNode* element) { dropped.push_back(element); }
+
+    // Points a hyperlink to a relationship of the part.
+    void link(xmlNode* hyperlink, const std::string& relationship) {
+        const std::string_view href = ns == document::strict_main_namespace
+                                          ? document::strict_relationships_namespace
+                                          : document::transitional_relationships_namespace;
+        const std::string uri(href);
+        xmlNs* r = xmlSearchNsByHref(hyperlink->doc, hyperlink, document::as_xml(uri.c_str()));
+        if (!r) r = xmlNewNs(hyperlink, document::as_xml(uri.c_str()), document::as_xml("r"));
+        if (!r || !xmlSetNsProp(hyperlink, r, document::as_xml("id"),
+                                document::as_xml(relationship.c_str()))) {
+            throw error("out of memory");
+        }
+    }
 
     std::size_t marker_count = 0;
     xmlNode* last_marker = nullptr;
@@ -707,8 +846,20 @@ void standalone_editor::element_started(xmlNode* element) {
     }
     if (name == "p") {
         s.paragraphs.push_back({element, false});
+    } else if (name == "hyperlink") {
+        const std::size_t ordinal = s.hyperlink_count++;
+        if (const auto it = s.plan.retargeted_links.find(ordinal);
+            it != s.plan.retargeted_links.end()) {
+            s.link(element, it->second);
+        }
+    } else if (name == "instrText") {
+        if (!s.fields.empty() && s.fields.back().replaced && !s.fields.back().instruction_done) {
+            s.drop(element);
+        }
     } else if (name == "fldSimple") {
         const std::size_t ordinal = s.field_count++;
+        // A cross-reference to another part is left out, its result kept, when it ends.
+        if (s.plan.replaced_fields.contains(ordinal)) s.drop(element);
         if (const auto reset = s.plan.sequence_resets.find(ordinal);
             reset != s.plan.sequence_resets.end()) {
             document::set_attribute(element, "instr",
@@ -718,10 +869,14 @@ void standalone_editor::element_started(xmlNode* element) {
     } else if (name == "fldChar") {
         const std::string type = s.value_of(element, "fldCharType").value_or("");
         if (type == "begin") {
-            s.fields.push_back({s.field_count++, false});
+            const std::size_t ordinal = s.field_count++;
+            const bool replaced = s.plan.replaced_fields.contains(ordinal);
+            s.fields.push_back({ordinal, false, replaced});
+            if (replaced) s.drop(element);
         } else if (!s.fields.empty()) {
             state::field& f = s.fields.back();
             if (!f.instruction_done) s.instruction_complete(f, element->parent);
+            if (f.replaced) s.drop(element);
             if (type == "end") s.fields.pop_back();
         }
     } else if (marker_kind(name)) {
@@ -745,6 +900,18 @@ bool standalone_editor::element_ended(xmlNode* element) {
     if (element == s.last_marker) {
         s.last_marker = nullptr;
         return !s.plan.dropped_markers.contains(s.last_marker_ordinal);
+    }
+    if (const auto it = std::find(s.dropped.begin(), s.dropped.end(), element);
+        it != s.dropped.end()) {
+        s.dropped.erase(it);
+        // A simple field leaves its result in its place.
+        if (name == "fldSimple") {
+            while (xmlNode* child = element->children) {
+                xmlUnlinkNode(child);
+                xmlAddPrevSibling(element, child);
+            }
+        }
+        return false;
     }
     // The first section break in a part of several sections carries its note starts.
     if (name == "sectPr" && !s.part_notes_placed && s.part < s.plan.parts.size() &&

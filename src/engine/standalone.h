@@ -38,6 +38,10 @@ struct standalone_part {
     // Whether the part's first section is its last, whose properties then carry the note
     // starts; else the first section break in the part carries them.
     bool one_section = true;
+    // What the part's body (and the section properties it ends with) refers to.
+    std::set<std::string> relationship_ids, footnote_ids, endnote_ids, comment_ids;
+    // The links the part gains to the files of other parts: relationship id, file name.
+    std::vector<std::pair<std::string, std::string>> links;
 };
 
 // What a standalone run learns in its first pass and gives each part: see standalone_census.
@@ -54,6 +58,12 @@ struct standalone_plan {
     std::map<std::size_t, int> sequence_resets;
     // The markers, in the order both passes meet them, that are left out.
     std::set<std::size_t> dropped_markers;
+    // By hyperlink, in the order both passes meet them: the relationship that takes a link to a
+    // bookmark in another part to that part's file.
+    std::map<std::size_t, std::string> retargeted_links;
+    // The fields, by their order, that refer to a bookmark in another part: each is replaced by
+    // the result it showed in the source.
+    std::set<std::size_t> replaced_fields;
 };
 
 // Reads, alongside the first pass, what making the parts stand alone needs: the number every
