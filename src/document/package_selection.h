@@ -1,0 +1,84 @@
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/zip_package.h"
+
+namespace quirelane::document {
+
+// What one part's body refers to, gathered by the engine while it reads the body.
+struct part_references {
+    // Every relationship id the body and its section properties use: the values of attributes in
+    // the relationships namespace (r:id, r:embed, r:link, r:dm...), transitional or Strict. The
+    // ids the main part uses outside its body (an image of w:background) belong here too, for
+    // every part: add_part_references on the main part's tree (body left empty) gathers them once.
+    std::set<std::string> relationship_ids;
+    // w:footnoteReference/@w:id, w:endnoteReference/@w:id, and the w:id of w:commentReference,
+    // w:commentRangeStart and w:commentRangeEnd.
+    std::set<std::string> footnote_ids, endnote_ids, comment_ids;
+};
+
+// Adds to `refs` what `element` and its subtree refer to, as part_references says, along with
+// the ids of VML's o:relid (a relationship id as well). Any element will do: a body element, a
+// note, the main part's root.
+void add_part_references(xmlNode* element, part_references& refs);
+
+// A relationship to add to the main part's relationships for one part (an external link to
+// another part's file).
+struct added_relationship {
+    std::string id, type, target;
+    bool external = true;
+};
+
+// The entries a part's copy keeps and the ones it rewrites.
+struct package_selection {
+    std::vector<bool> keep;                        // by entry index of the source package
+    std::map<zip_uint64_t, std::string> replaced;  // entry index -> new bytes of a kept entry
+    // Entries the source lacks, by name: only the main part's relationships part, when the source
+    // has none and relationships are added (placed after the source's entries).
+    std::map<std::string, std::string> added;
+};
+
+// Reads what the decision needs once per source (relationship graph, content types, settings,
+// the notes and comments parts, headers and footers) and answers for each part. The package is
+// read only while the pruner is made and is not kept; select() changes nothing, so several
+// threads may call it at once.
+//
+// A relationship of the main part is dropped only when its type is one that the body refers to
+// by id (image, hyperlink, header, footer, chart, OLE object, embedded package, diagram parts,
+// sub-document, alternative format chunk, control, media, 3D model) and no id in the references
+// names it; every other relationship stays. The comments part and its companions
+// (commentsExtended, commentsIds, commentsExtensible) go when no comment stays, as in a document
+// Word saves without comments. Parts then stay when they are reached from the package root
+// through relationships that stay; entries the source itself does not reach stay as they are.
+class package_pruner {
+  public:
+    // Throws quirelane::error when a part it must read is damaged: a relationships part reached
+    // from the package root, [Content_Types].xml, settings, the notes and comments parts (and
+    // their companions), headers and footers.
+    package_pruner(const zip_package& package, const zip_entry& main_part);
+    ~package_pruner();
+    package_pruner(package_pruner&&) noexcept;
+    package_pruner& operator=(package_pruner&&) noexcept;
+
+    // The selection for a part whose body refers to `refs`, with `added` put among the main
+    // part's relationships. Throws quirelane::error when an added id is one of the source's main
+    // relationship ids or appears twice.
+    package_selection select(const part_references& refs,
+                             const std::vector<added_relationship>& added) const;
+
+    // The ids of the main part's relationships in the source: added relationships need others.
+    const std::set<std::string>& main_relationship_ids() const;
+
+  private:
+    struct source;
+    std::unique_ptr<const source> source_;
+};
+
+}  // namespace quirelane::document
