@@ -53,6 +53,11 @@ streaming& streaming_of(void* ctx) { return *static_cast<streaming*>(state_of(ct
 
 xmlParserCtxt* context(void* ctx) { return static_cast<xmlParserCtxt*>(ctx); }
 
+// The tree builder appends text to the last text node it made, keeping that node's length
+// itself; once the tree has been changed under it (nodes moved, left out or freed), the last
+// child may be another text node, so it is told to measure again rather than trust its count.
+void tree_changed(void* ctx) { context(ctx)->nodemem = 0; }
+
 bool failed(void* ctx) { return static_cast<bool>(state_of(ctx).failure); }
 
 // About what an element costs in the tree beyond its text.
@@ -117,6 +122,7 @@ void grew(void* ctx, streaming& s, std::size_t bytes) {
     s.held += bytes;
     if (s.stream.text && s.held > s.stream.piece_bytes && s.whole.empty() && s.child) {
         hand_out_what_is_complete(ctx, s);
+        tree_changed(ctx);
     }
 }
 
@@ -208,6 +214,7 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const 
     if (!s.stream.text) return;
     try {
         s.stream.text->element_started(started);
+        tree_changed(ctx);
         if (s.stream.text->keep_whole(started)) s.whole.push_back(started);
         std::size_t bytes = element_cost;
         for (int i = 0; i < nb_attributes; ++i) {
@@ -257,6 +264,7 @@ void on_end(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xm
     try {
         if (s.stream.text) {
             ended_as_text(s, ended, depth);
+            tree_changed(ctx);
         } else if (depth == 0) {
             const xml_node_ptr child(ended);  // freed once taken, whatever happens
             s.stream.take(ended);

@@ -218,6 +218,11 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
                           e.compression_method, 0);
             }
         }
+        for (const auto& [entry_name, bytes] : changes.added) {
+            add_entry(out.get(), entry_name,
+                      zip_source_ptr(zip_source_buffer(out.get(), bytes.data(), bytes.size(), 0)),
+                      ZIP_CM_DEFLATE, main_part_deflate_level);
+        }
     } catch (const error& e) {
         cannot_write(target(), e.what());
     }

@@ -23,6 +23,8 @@ struct copy_changes {
     std::vector<std::pair<std::string, std::string>> replaced;
     // Entries the copy leaves out, by name.
     std::set<std::string> left_out;
+    // Entries the source lacks, by name, with their bytes (deflated), after the source's.
+    std::vector<std::pair<std::string, std::string>> added;
 };
 
 // Called before a copy's first file operation: waits until the copy may go to disk, and says

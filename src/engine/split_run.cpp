@@ -1,10 +1,12 @@
 #include "engine/split_run.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "document/error.h"
 #include "document/main_part_template.h"
+#include "document/package_selection.h"
 #include "document/section_properties.h"
 #include "document/styles.h"
 #include "document/xml_names.h"
@@ -17,12 +19,55 @@ namespace {
 
 // What a run that makes its parts stand alone keeps beside its plan.
 struct standalone_run {
-    standalone_run(const document::wordml_document& d, standalone_plan p)
-        : document(d), plan(std::move(p)), parts(d.parts()) {}
+    standalone_run(const document::wordml_document& d, standalone_census& census,
+                   const body_plan& body)
+        : document(d),
+          pruner(d.package(), d.main_part()),
+          plan(census.plan(body, pruner.main_relationship_ids())),
+          parts(d.parts()) {
+        // What the main part refers to outside its body (an image of its background) stays in
+        // every part.
+        document::add_part_references(xmlDocGetRootElement(d.tree()), outside_body);
+    }
+
+    // The changes to the package's other entries that part `k` makes.
+    document::copy_changes changes(std::size_t k) const {
+        const standalone_part& part = plan.parts[k];
+        document::part_references refs = outside_body;
+        refs.relationship_ids.insert(part.relationship_ids.begin(), part.relationship_ids.end());
+        refs.footnote_ids.insert(part.footnote_ids.begin(), part.footnote_ids.end());
+        refs.endnote_ids.insert(part.endnote_ids.begin(), part.endnote_ids.end());
+        refs.comment_ids.insert(part.comment_ids.begin(), part.comment_ids.end());
+        std::vector<document::added_relationship> links;
+        const std::string type =
+            std::string(
+                document.main_namespace() == document::strict_main_namespace
+                    ? "http://purl.oclc.org/ooxml/officeDocument/relationships"
+                    : "http://schemas.openxmlformats.org/officeDocument/2006/relationships") +
+            "/hyperlink";
+        for (const auto& [id, file] : part.links) links.push_back({id, type, file, true});
+        const document::package_selection selection = pruner.select(refs, links);
+
+        document::copy_changes changes;
+        const auto& entries = document.package().entries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!selection.keep[i]) changes.left_out.insert(entries[i].name);
+        }
+        for (const auto& [index, bytes] : selection.replaced) {
+            changes.replaced.emplace_back(entries[index].name, bytes);
+        }
+        for (auto& [name, bytes] : parts.replaced(part)) {
+            if (!changes.left_out.contains(name)) changes.replaced.emplace_back(name, bytes);
+        }
+        changes.added.assign(selection.added.begin(), selection.added.end());
+        return changes;
+    }
 
     const document::wordml_document& document;
+    document::package_pruner pruner;
     standalone_plan plan;
     standalone_parts parts;
+    document::part_references outside_body;
 };
 
 // The second reading of the body: each element, its sections made continuous, goes as text to
@@ -97,11 +142,8 @@ class part_writer final : public document::child_observer, public document::chil
     // A part's main part: everything before the body's content, the body's own section
     // properties but the last, its elements, the last section properties, and the rest.
     void begin_part(const planned_part& part) {
-        document::copy_changes changes;
-        if (standalone_) {
-            changes.replaced = standalone_->parts.replaced(standalone_->plan.parts[part_number()]);
-        }
-        pipeline_.begin_part(part.file_name, std::move(changes));
+        pipeline_.begin_part(part.file_name, standalone_ ? standalone_->changes(part_number())
+                                                         : document::copy_changes{});
         if (editor_) editor_->begin_part(part_number());
         open_ = true;
         pipeline_.append(main_part_.before_body_content());
@@ -140,16 +182,21 @@ class part_writer final : public document::child_observer, public document::chil
     int file_count_ = 0;
 };
 
+// A run's plan, with what a standalone run keeps beside it.
+struct request_plan {
+    run_plan plan;
+    std::unique_ptr<standalone_run> standalone;
+};
+
 // Reads the plan of the request's run, and what a standalone run needs beside it; every entry
 // is inflated and checked once before any is copied into a part.
-run_plan plan_request(const run_request& request, const stop_request& stop,
-                      std::optional<standalone_plan>* standalone = nullptr) {
+request_plan plan_request(const run_request& request, const stop_request& stop) {
     auto package = document::wordml_package::open(request.source);
     const std::string target_id =
         document::style_id_for_display_name(package.styles, request.style_name);
     std::optional<standalone_census> census;
     plan_extension extension;
-    if (standalone) {
+    if (request.standalone) {
         auto& c = census.emplace(package);
         extension.observer = &c;
         extension.capture = [&c](int depth, std::string_view local_name, std::string_view ns) {
@@ -160,10 +207,11 @@ run_plan plan_request(const run_request& request, const stop_request& stop,
         };
         extension.take_body_section = [&c](xmlNode* element) { c.take_body_section(element); };
     }
-    run_plan plan = plan_run(std::move(package), target_id, stop, extension);
-    plan.document.package().verify_all(stop);
-    if (standalone) *standalone = census->plan(plan.body);
-    return plan;
+    request_plan r{plan_run(std::move(package), target_id, stop, extension), nullptr};
+    r.plan.document.package().verify_all(stop);
+    if (census)
+        r.standalone = std::make_unique<standalone_run>(r.plan.document, *census, r.plan.body);
+    return r;
 }
 
 }  // namespace
@@ -174,18 +222,12 @@ void run_process(const run_request& request) {
     const stop_request stop = [&request] { return !request.is_running.load(); };
     int file_count = 0;
     try {
-        std::optional<standalone_plan> standalone;
-        const run_plan plan =
-            plan_request(request, stop, request.standalone ? &standalone : nullptr);
+        const request_plan planned = plan_request(request, stop);
+        const run_plan& plan = planned.plan;
         const document::main_part_template main_part(plan.document);
-        std::optional<standalone_run> standalone_parts_of_run;
-        if (standalone) {
-            standalone_parts_of_run.emplace(plan.document, std::move(*standalone));
-        }
         part_pipeline pipeline(plan.document.package(), plan.document.main_part(), request.files,
                                request.output_folder);
-        part_writer writer(request, plan.body, main_part, pipeline,
-                           standalone_parts_of_run ? &*standalone_parts_of_run : nullptr);
+        part_writer writer(request, plan.body, main_part, pipeline, planned.standalone.get());
         document::child_stream body;
         body.observer = &writer;
         body.text = &writer;
@@ -213,7 +255,7 @@ void plan_process(const run_request& request,
     const stop_request stop = [&request] { return !request.is_running.load(); };
     int file_count = 0;
     try {
-        const run_plan plan = plan_request(request, stop);
+        const run_plan plan = std::move(plan_request(request, stop).plan);
         const auto& parts = plan.body.parts;
         std::size_t next_part = 0;
         std::size_t i = 0;

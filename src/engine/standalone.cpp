@@ -500,7 +500,7 @@ void standalone_census::take_body_section(xmlNode* element) {
     s.breaks.push_back({s.element(), std::move(owned)});
 }
 
-standalone_plan standalone_census::plan(const body_plan& body) {
+standalone_plan standalone_census::plan(const body_plan& body, const std::set<std::string>& taken) {
     state& s = *state_;
     standalone_plan plan;
     plan.parts.resize(body.parts.size());
@@ -673,14 +673,19 @@ standalone_plan standalone_census::plan(const body_plan& body) {
         return part_of(it->second);
     };
     std::vector<std::map<std::string, std::string>> link_ids(body.parts.size());  // file -> id
+    std::vector<std::size_t> next_link(body.parts.size(), 1);
     for (const auto& l : s.links) {
         const std::size_t from = part_of(l.element);
         const auto to = bookmark_part(l.anchor);
         if (!to || *to == from) continue;
         const std::string& file = body.parts[*to].file_name;
-        auto [it, added] =
-            link_ids[from].try_emplace(file, "rIdPart" + std::to_string(link_ids[from].size() + 1));
-        if (added) plan.parts[from].links.emplace_back(it->second, file);
+        auto [it, added] = link_ids[from].try_emplace(file);
+        if (added) {
+            do {
+                it->second = "rIdPart" + std::to_string(next_link[from]++);
+            } while (taken.contains(it->second));
+            plan.parts[from].links.emplace_back(it->second, file);
+        }
         plan.retargeted_links[l.ordinal] = it->second;
     }
     for (const auto& f : s.reference_fields) {

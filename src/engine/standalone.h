@@ -87,8 +87,9 @@ class standalone_census final : public document::child_observer {
     // Given the body's own section properties, whole, while they are in the tree.
     void take_body_section(xmlNode* element);
 
-    // The plan, once the first pass has read the whole body into `body`.
-    standalone_plan plan(const body_plan& body);
+    // The plan, once the first pass has read the whole body into `body`. The relationships a
+    // part adds take ids other than `taken` (the source's own).
+    standalone_plan plan(const body_plan& body, const std::set<std::string>& taken);
 
   private:
     struct state;

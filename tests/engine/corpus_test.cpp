@@ -11,11 +11,13 @@
 #include <set>
 #include <sstream>
 
+#include "document/part_names.h"
 #include "document/section_properties.h"
 #include "document/style_list.h"
 #include "document/wordml_package.h"
 #include "document/xml_names.h"
 #include "document/xml_parser.h"
+#include "document/xml_walk.h"
 #include "engine/split_run.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
@@ -186,7 +188,7 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
 
 // The character data of a document's body elements, in order: not the white space between
 // them, which no part keeps, nor that of the body's own section properties, which every part
-// ends with.
+// ends with, nor field instructions.
 std::string body_characters(const fs::path& path) {
     const auto package = document::wordml_package::open(path);
     const auto tree = document::parse_xml(
@@ -199,10 +201,84 @@ std::string body_characters(const fs::path& path) {
     std::string characters;
     for (xmlNode* el = body->children; el; el = el->next) {
         if (el->type != XML_ELEMENT_NODE || document::is_element(el, ns, "sectPr")) continue;
-        const document::xml_char_ptr text(xmlNodeGetContent(el));
-        characters += document::as_view(text.get());
+        // Field instructions aside: a cross-reference into another part keeps only its result.
+        for (xmlNode* n = el; n; n = document::next_element(n, el)) {
+            if (document::is_element(n, ns, "instrText")) continue;
+            for (xmlNode* c = n->children; c; c = c->next) {
+                if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+                    characters += document::as_view(c->content);
+                }
+            }
+        }
     }
     return characters;
+}
+
+// The relationships of every relationships part of a package: the part each belongs to, and
+// the entries it leads to (external targets aside).
+std::map<std::string, std::set<std::string>> relationship_targets(
+    const test::zip_entries& entries) {
+    std::map<std::string, std::set<std::string>> targets;
+    for (const auto& [name, bytes] : entries) {
+        if (!name.ends_with(".rels")) continue;
+        const auto at = name.rfind("_rels/");
+        if (at == std::string::npos) continue;
+        const std::string part = name.substr(0, at) + name.substr(at + 6, name.size() - at - 6 - 5);
+        auto& to = targets[part];
+        const auto rels = document::parse_xml(bytes, name);
+        for (xmlNode* r = xmlDocGetRootElement(rels.get())->children; r; r = r->next) {
+            if (r->type != XML_ELEMENT_NODE) continue;
+            const document::xml_char_ptr mode(xmlGetProp(r, document::as_xml("TargetMode")));
+            if (document::as_view(mode.get()) == "External") continue;
+            const document::xml_char_ptr target(xmlGetProp(r, document::as_xml("Target")));
+            to.insert(document::fold_part_name(
+                document::resolve_part_target(part, document::as_view(target.get()))));
+        }
+    }
+    return targets;
+}
+
+// The entries reached from the package root through relationships, folded.
+std::set<std::string> reached_entries(const std::map<std::string, std::set<std::string>>& targets) {
+    std::set<std::string> reached;
+    std::vector<std::string> todo{""};
+    while (!todo.empty()) {
+        const std::string part = todo.back();
+        todo.pop_back();
+        for (const auto& [holder, to] : targets) {
+            if (document::fold_part_name(holder) != part) continue;
+            for (const auto& t : to) {
+                if (reached.insert(t).second) todo.push_back(t);
+            }
+        }
+    }
+    return reached;
+}
+
+// A standalone part holds a subset of the source's entries (and perhaps a relationships part
+// the source's main part lacked): every relationship in it leads to an entry it has, and every
+// entry it has that the source reaches from its root, it reaches too.
+void expect_whole_and_only_what_it_uses(const test::zip_entries& entries,
+                                        const test::zip_entries& source_entries) {
+    std::set<std::string> names, source_names;
+    for (const auto& e : entries) names.insert(document::fold_part_name(e.first));
+    for (const auto& e : source_entries) source_names.insert(document::fold_part_name(e.first));
+    for (const auto& n : names) {
+        EXPECT_TRUE(source_names.contains(n) || n.ends_with(".rels")) << n << " is new";
+    }
+    const auto targets = relationship_targets(entries);
+    for (const auto& [part, to] : targets) {
+        for (const auto& t : to)
+            EXPECT_TRUE(names.contains(t)) << part << " leads to missing " << t;
+    }
+    const auto reached = reached_entries(targets);
+    const auto source_reached = reached_entries(relationship_targets(source_entries));
+    for (const auto& n : names) {
+        if (n == "[content_types].xml" || n.ends_with(".rels") || !source_reached.contains(n)) {
+            continue;
+        }
+        EXPECT_TRUE(reached.contains(n)) << n << " is kept but nothing leads to it";
+    }
 }
 
 // The w:numId values a part's body refers to, and the w:num elements its numbering part has.
@@ -225,10 +301,10 @@ std::pair<std::set<std::string>, std::set<std::string>> list_references(const fs
     return {used, defined};
 }
 
-// With the option, every part still reopens, carries the source's other entries (its
-// numbering part may gain lists), and the parts' text in order is the source's: the changes a
-// standalone part makes are to numbers, markers and section properties, never to text (a
-// caption's reset switch aside). Every list a part's body names is in its numbering part.
+// With the option, every part still reopens and holds only what it uses, every relationship in
+// it resolves, and the parts' text in order is the source's: the changes a standalone part makes
+// are to numbers, markers, links, section properties and field instructions, never to the text
+// a reader shows. Every list a part's body names is in its numbering part.
 TEST_P(corpus_test, standalone_parts_reopen_and_keep_the_source_text) {
     const corpus_document& d = GetParam();
     if (d.known_bad) GTEST_SKIP() << "a broken package";
@@ -238,10 +314,6 @@ TEST_P(corpus_test, standalone_parts_reopen_and_keep_the_source_text) {
     }
     const std::string source_text = body_characters(d.path);
     const auto source_entries = test::read_zip(d.path);
-    const auto package = document::wordml_package::open(d.path);
-    const std::string main_name = package.main_part->name;
-    const std::string numbering_name = package.numbering_part ? package.numbering_part->name : "";
-    const std::regex reset(R"( \\r \d+ )");
     for (const auto& s : splits) {
         SCOPED_TRACE("style " + s.style);
         test::temp_dir out;
@@ -257,14 +329,9 @@ TEST_P(corpus_test, standalone_parts_reopen_and_keep_the_source_text) {
         std::string joined;
         for (const auto& name : names) {
             SCOPED_TRACE(name);
-            joined += std::regex_replace(body_characters(out.path() / name), reset, "");
+            joined += body_characters(out.path() / name);
             const auto entries = test::read_zip(out.path() / name);
-            ASSERT_EQ(entries.size(), source_entries.size());
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                EXPECT_EQ(entries[i].first, source_entries[i].first);
-                if (entries[i].first == main_name || entries[i].first == numbering_name) continue;
-                EXPECT_TRUE(entries[i].second == source_entries[i].second) << entries[i].first;
-            }
+            expect_whole_and_only_what_it_uses(entries, source_entries);
             const auto [used, defined] = list_references(out.path() / name);
             for (const auto& id : used) EXPECT_TRUE(defined.contains(id)) << "list " << id;
         }

@@ -375,5 +375,54 @@ TEST(standalone, a_marker_whose_other_end_went_to_another_part_is_left_out) {
     EXPECT_EQ(second.find("bookmarkEnd"), std::string::npos) << second;
 }
 
+// A link to a bookmark in another part leads to that part's file at the bookmark; a
+// cross-reference to one keeps the text it showed. The body is written with white space between
+// its elements, as some word processors write it.
+TEST(standalone, links_and_cross_references_into_another_part) {
+    temp_dir dir;
+    const std::string toc_entry =
+        "<w:p>\n  <w:hyperlink w:anchor=\"_Toc2\">\n    <w:r><w:t>Chapter B</w:t></w:r>\n"
+        "    <w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>\n"
+        "    <w:r><w:instrText> PAGEREF _Toc2 \\h </w:instrText></w:r>\n"
+        "    <w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>\n"
+        "    <w:r><w:t>7</w:t></w:r>\n    <w:r><w:fldChar w:fldCharType=\"end\"/></w:r>\n"
+        "  </w:hyperlink>\n</w:p>";
+    const std::string reference =
+        "<w:p>\n  <w:r><w:t>See </w:t></w:r>\n  <w:fldSimple w:instr=\" REF _Ref3 \\h \">\n"
+        "    <w:r><w:t>Section B</w:t></w:r>\n  </w:fldSimple>\n  <w:r><w:t>.</w:t></w:r>\n</w:p>";
+    const std::string local_link =
+        "<w:p><w:hyperlink w:anchor=\"_Toc1\"><w:r><w:t>Here</w:t></w:r></w:hyperlink></w:p>";
+    write_document(dir / "in.docx",
+                   "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>"
+                   "<w:bookmarkStart w:id=\"1\" w:name=\"_Toc1\"/><w:r><w:t>A</w:t></w:r>"
+                   "<w:bookmarkEnd w:id=\"1\"/></w:p>" +
+                       toc_entry + reference + local_link +
+                       "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>"
+                       "<w:bookmarkStart w:id=\"2\" w:name=\"_Toc2\"/>"
+                       "<w:bookmarkStart w:id=\"3\" w:name=\"_Ref3\"/><w:r><w:t>B</w:t></w:r>"
+                       "<w:bookmarkEnd w:id=\"3\"/><w:bookmarkEnd w:id=\"2\"/></w:p>");
+    const auto parts = split(dir, "Heading 1", true);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string first = body_inner_xml(read_entry(parts[0], "word/document.xml"));
+    const std::string rels = read_entry(parts[0], "word/_rels/document.xml.rels");
+    // The link names a relationship to the second part's file and keeps its bookmark.
+    const auto id_at = first.find("<w:hyperlink w:anchor=\"_Toc2\" r:id=\"");
+    ASSERT_NE(id_at, std::string::npos) << first;
+    const std::string id = first.substr(id_at + 36, first.find('"', id_at + 36) - id_at - 36);
+    EXPECT_NE(rels.find("Id=\"" + id + "\""), std::string::npos) << rels;
+    EXPECT_NE(rels.find("Target=\"" + std::filesystem::path(parts[1]).filename().string() +
+                        "\" TargetMode=\"External\""),
+              std::string::npos)
+        << rels;
+    // The page reference and the cross-reference keep their results, not their codes.
+    EXPECT_EQ(first.find("PAGEREF"), std::string::npos) << first;
+    EXPECT_EQ(first.find("fldChar"), std::string::npos) << first;
+    EXPECT_NE(first.find("<w:t>7</w:t>"), std::string::npos) << first;
+    EXPECT_EQ(first.find("fldSimple"), std::string::npos) << first;
+    EXPECT_NE(first.find("<w:r><w:t>Section B</w:t></w:r>"), std::string::npos) << first;
+    // A link within the part stays as it was.
+    EXPECT_NE(first.find(local_link), std::string::npos) << first;
+}
+
 }  // namespace
 }  // namespace quirelane::engine
