@@ -951,43 +951,94 @@ std::string final_section_text(const standalone_part& part) {
 
 struct standalone_parts::state {
     explicit state(const document::wordml_package& package)
-        : numbering(parse_part(package.package, package.numbering_part)),
+        : source(package),
           numbering_name(package.numbering_part ? package.numbering_part->name : std::string()) {}
 
-    document::xml_doc_ptr numbering;
+    numbering_source source;
     std::string numbering_name;
 
+    // A copy of the abstract definition `of` as list `id`, whose levels start at `starts`: a
+    // reader of the part alone shows a level that has no item yet at its start, so the copy's
+    // starts are the numbers the source stands at. What ties it to a style (its levels'
+    // paragraph styles, a numbering style link) stays with the original.
+    xmlNode* abstract_copy(xmlNode* of, const std::string& id, const std::string& ns,
+                           const std::array<int, level_count>& starts) const {
+        xmlNode* copy = nullptr;
+        if (xmlDOMWrapCloneNode(nullptr, source.tree.get(), of, &copy, source.tree.get(),
+                                of->parent, 1, 0) != 0 ||
+            !copy) {
+            throw error("out of memory");
+        }
+        document::set_attribute(copy, "abstractNumId", id);
+        for (xmlNode* c = copy->children; c;) {
+            xmlNode* next = c->next;
+            if (is_element(c, ns, "nsid") || is_element(c, ns, "tmpl") ||
+                is_element(c, ns, "styleLink") || is_element(c, ns, "numStyleLink")) {
+                document::xml_node_ptr dropped(c);
+            } else if (is_element(c, ns, "lvl")) {
+                const auto level = number(document::attribute(c, ns, "ilvl").value_or(""));
+                if (level && *level >= 0 && *level < level_count) {
+                    xmlNode* start = document::child_named(c, "start");
+                    if (!start) {
+                        start = document::new_element(c, "start");
+                        document::insert_child(c, start, {});
+                    }
+                    document::set_attribute(
+                        start, "val", std::to_string(starts[static_cast<std::size_t>(*level)]));
+                }
+                if (xmlNode* style = document::child_named(c, "pStyle")) {
+                    document::xml_node_ptr dropped(style);
+                }
+            }
+            c = next;
+        }
+        return copy;
+    }
+
     std::string numbering_with(const std::vector<added_list>& lists) const {
-        xmlNode* root = xmlDocGetRootElement(numbering.get());
-        const std::string ns = root_namespace(numbering.get());
-        std::map<std::string, xmlNode*, std::less<>> instances;
+        xmlDoc* doc = source.tree.get();
+        xmlNode* root = xmlDocGetRootElement(doc);
+        const std::string ns = root_namespace(doc);
+        std::map<std::string, xmlNode*, std::less<>> instances, abstracts;
         xmlNode* last_instance = nullptr;
+        xmlNode* last_abstract = nullptr;
+        long next_abstract_id = 0;
         for (xmlNode* n = root->children; n; n = n->next) {
-            if (!is_element(n, ns, "num")) continue;
-            instances[document::attribute(n, ns, "numId").value_or("")] = n;
-            last_instance = n;
+            if (is_element(n, ns, "num")) {
+                instances[document::attribute(n, ns, "numId").value_or("")] = n;
+                last_instance = n;
+            } else if (is_element(n, ns, "abstractNum")) {
+                const std::string id = document::attribute(n, ns, "abstractNumId").value_or("");
+                abstracts[id] = n;
+                last_abstract = n;
+                next_abstract_id = std::max<long>(next_abstract_id, number(id).value_or(0) + 1);
+            }
         }
         std::vector<document::xml_node_ptr> added;
-        xmlNode* after = last_instance;
         for (const added_list& list : lists) {
             const auto like = instances.find(list.like);
-            if (like == instances.end()) continue;
+            const auto* definition = source.definitions.abstract_of(list.like);
+            if (like == instances.end() || !definition) continue;
+            const auto abstract_node = abstracts.find(definition->id);
+            if (abstract_node == abstracts.end()) continue;
+            const std::string abstract_id = std::to_string(next_abstract_id++);
+            xmlNode* abstract = abstract_copy(abstract_node->second, abstract_id, ns, list.starts);
+            added.emplace_back(abstract);
+            xmlAddNextSibling(last_abstract, abstract);
+            last_abstract = abstract;
+
             xmlNode* num = document::new_element(root, "num");
-            document::xml_node_ptr owned(num);
-            if (after) {
-                xmlAddNextSibling(after, num);
+            added.emplace_back(num);
+            if (last_instance) {
+                xmlAddNextSibling(last_instance, num);
             } else {
-                document::insert_child(root, num, {"numPicBullet", "abstractNum"});
+                xmlAddNextSibling(last_abstract, num);
             }
-            after = num;
+            last_instance = num;
             document::set_attribute(num, "numId", list.num_id);
-            xmlNode* abstract = document::new_element(root, "abstractNumId");
-            xmlAddChild(num, abstract);
-            const auto* source_abstract = document::child_named(like->second, "abstractNumId");
-            document::set_attribute(
-                abstract, "val",
-                source_abstract ? document::attribute(source_abstract, ns, "val").value_or("")
-                                : std::string());
+            xmlNode* abstract_reference = document::new_element(root, "abstractNumId");
+            xmlAddChild(num, abstract_reference);
+            document::set_attribute(abstract_reference, "val", abstract_id);
             for (int l = 0; l < level_count; ++l) {
                 xmlNode* override_element = document::new_element(root, "lvlOverride");
                 xmlAddChild(num, override_element);
@@ -1005,17 +1056,17 @@ struct standalone_parts::state {
                     xmlNode* format = document::child_named(o, "lvl");
                     if (!format) continue;
                     xmlNode* copy = nullptr;
-                    if (xmlDOMWrapCloneNode(nullptr, numbering.get(), format, &copy,
-                                            numbering.get(), override_element, 1, 0) == 0 &&
+                    if (xmlDOMWrapCloneNode(nullptr, doc, format, &copy, doc, override_element, 1,
+                                            0) == 0 &&
                         copy) {
                         xmlAddChild(override_element, copy);
                     }
                 }
             }
-            added.push_back(std::move(owned));
         }
-        std::string text = serialise_document(numbering.get());
-        added.clear();  // unlinked and freed: the tree is the source's again
+        std::string text = serialise_document(doc);
+        // The added definitions are unlinked and freed: the tree is the source's again.
+        while (!added.empty()) added.pop_back();
         return text;
     }
 };
@@ -1028,7 +1079,7 @@ standalone_parts::~standalone_parts() = default;
 std::vector<std::pair<std::string, std::string>> standalone_parts::replaced(
     const standalone_part& part) const {
     std::vector<std::pair<std::string, std::string>> entries;
-    if (!part.lists.empty() && state_->numbering) {
+    if (!part.lists.empty() && state_->source.tree) {
         entries.emplace_back(state_->numbering_name, state_->numbering_with(part.lists));
     }
     return entries;

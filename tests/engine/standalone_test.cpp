@@ -151,17 +151,22 @@ std::vector<std::string> shown_numbers(const std::string& part) {
         return n->type == XML_ELEMENT_NODE &&
                std::string(reinterpret_cast<const char*>(n->name)) == name;
     };
+    struct level_look {
+        int start = 1;
+        std::string format, text;
+    };
     std::map<std::string, std::string> abstract_of;
     std::map<std::string, std::map<int, int>> overrides;
-    std::map<std::string, std::string> format;  // abstract id + level -> lvlText
+    std::map<std::string, std::map<int, level_look>> levels;  // by abstract id
     for (xmlNode* n = xmlDocGetRootElement(numbering.get())->children; n; n = n->next) {
         if (named(n, "abstractNum")) {
             for (xmlNode* l = n->children; l; l = l->next) {
                 if (!named(l, "lvl")) continue;
+                auto& look = levels[attr(n, "abstractNumId")][std::stoi(attr(l, "ilvl"))];
                 for (xmlNode* c = l->children; c; c = c->next) {
-                    if (named(c, "lvlText")) {
-                        format[attr(n, "abstractNumId") + "/" + attr(l, "ilvl")] = attr(c, "val");
-                    }
+                    if (named(c, "start")) look.start = std::stoi(attr(c, "val"));
+                    if (named(c, "numFmt")) look.format = attr(c, "val");
+                    if (named(c, "lvlText")) look.text = attr(c, "val");
                 }
             }
         } else if (named(n, "num")) {
@@ -208,20 +213,22 @@ std::vector<std::string> shown_numbers(const std::string& part) {
             overrides.contains(num_id) ? "num " + num_id : "abstract " + abstract_of[num_id];
         auto& v = values[counter];
         auto& u = used[counter];
+        const auto& look = levels[abstract_of[num_id]];
         const auto start = [&](int l) {
             const auto it = overrides.find(num_id);
-            return it != overrides.end() && it->second.contains(l) ? it->second.at(l) : 1;
+            if (it != overrides.end() && it->second.contains(l)) return it->second.at(l);
+            return look.contains(l) ? look.at(l).start : 1;
         };
         v[level] = u[level] ? v[level] + 1 : start(level);
         u[level] = true;
         for (int l = level + 1; l < 9; ++l) u[l] = false;
-        std::string text = format[abstract_of[num_id] + "/" + std::to_string(level)];
+        std::string text = look.contains(level) ? look.at(level).text : "";
         for (int l = 0; l <= level; ++l) {
             const std::string mark = "%" + std::to_string(l + 1);
             const int value = u[l] ? v[l] : start(l);
             if (const auto at = text.find(mark); at != std::string::npos) {
                 std::string number = std::to_string(value);
-                if (abstract_of[num_id] == "1") {
+                if (look.contains(l) && look.at(l).format == "lowerRoman") {
                     static const char* roman[] = {"", "i", "ii", "iii", "iv", "v", "vi"};
                     number = value < 7 ? roman[value] : number;
                 }
