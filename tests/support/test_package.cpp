@@ -31,9 +31,10 @@ void write_zip(const std::filesystem::path& path, const zip_entries& entries) {
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) throw std::runtime_error("zip_open failed for " + path.string());
     for (const auto& [name, bytes] : entries) {
-        void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
-        std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* src = zip_source_buffer(z, copy, bytes.size(), 1);
+        // libzip never frees the buffer of an empty source: give it none.
+        void* copy = bytes.empty() ? nullptr : std::malloc(bytes.size());
+        if (copy) std::memcpy(copy, bytes.data(), bytes.size());
+        zip_source_t* src = zip_source_buffer(z, copy, bytes.size(), copy ? 1 : 0);
         if (zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_GUESS) < 0) {
             zip_source_free(src);
             zip_discard(z);
