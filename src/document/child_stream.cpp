@@ -274,10 +274,11 @@ void on_end(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xm
     }
 }
 
-void on_characters(void* ctx, const xmlChar* text, int length) {
+// Character data and CDATA go the same way; `forward` is the tree builder's handler for the kind.
+void on_text(void* ctx, const xmlChar* text, int length, charactersSAXFunc forward) {
     streaming& s = streaming_of(ctx);
     if (!s.inside) {
-        s.builder.characters(ctx, text, length);
+        forward(ctx, text, length);
         return;
     }
     // Text directly in the streamed element is dropped.
@@ -289,38 +290,22 @@ void on_characters(void* ctx, const xmlChar* text, int length) {
                                                      static_cast<std::size_t>(length)));
         }
         if (!s.building) {
-            if (s.captured_level >= 0) s.builder.characters(ctx, text, length);
+            if (s.captured_level >= 0) forward(ctx, text, length);
             return;
         }
-        s.builder.characters(ctx, text, length);
+        forward(ctx, text, length);
         if (s.stream.text) grew(ctx, s, static_cast<std::size_t>(length));
     } catch (...) {
         record_failure(ctx);
     }
 }
 
+void on_characters(void* ctx, const xmlChar* text, int length) {
+    on_text(ctx, text, length, streaming_of(ctx).builder.characters);
+}
+
 void on_cdata(void* ctx, const xmlChar* text, int length) {
-    streaming& s = streaming_of(ctx);
-    if (!s.inside) {
-        s.builder.cdataBlock(ctx, text, length);
-        return;
-    }
-    if (s.level == 0 || failed(ctx)) return;
-    try {
-        if (s.stream.observer) {
-            s.stream.observer->text(s.level - 1,
-                                    std::string_view(reinterpret_cast<const char*>(text),
-                                                     static_cast<std::size_t>(length)));
-        }
-        if (!s.building) {
-            if (s.captured_level >= 0) s.builder.cdataBlock(ctx, text, length);
-            return;
-        }
-        s.builder.cdataBlock(ctx, text, length);
-        if (s.stream.text) grew(ctx, s, static_cast<std::size_t>(length));
-    } catch (...) {
-        record_failure(ctx);
-    }
+    on_text(ctx, text, length, streaming_of(ctx).builder.cdataBlock);
 }
 
 // Comments and processing instructions go into built children only.
