@@ -158,10 +158,6 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
     unique_fd folder_fd;
     const auto target = [&] { return (chosen ? *chosen : folder()) / name; };
     const part_file::folder_opener open_folder = [&](std::string& refusal) {
-        if (turn && !turn()) {
-            refusal = "cannot write '" + name + "': dropped";
-            return -1;
-        }
         chosen = folder();
         const std::filesystem::path path = chosen->empty() ? "." : *chosen;
         folder_fd.reset(files.open_folder(path.c_str()));
@@ -179,6 +175,7 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
     // Just before the copy takes its name: the source must still be what the run read, and the
     // name must still be one that may be replaced.
     const part_file::commit_check check = [&]() -> std::optional<std::string> {
+        if (turn && !turn()) return "cannot write '" + target().string() + "': dropped";
         if (source.file().changed_since_open()) return changed_source_description;
         if (auto reason = refusal_of_target(source, folder_fd.get(), name)) {
             return "cannot write '" + target().string() + "': " + *reason;

@@ -27,7 +27,7 @@ struct copy_changes {
     std::vector<std::pair<std::string, std::string>> added;
 };
 
-// Called before a copy's first file operation: waits until the copy may go to disk, and says
+// Called when a copy is complete, just before it takes its name: waits until it may, and says
 // whether it still should (false: the copy is dropped, and write_package_copy throws).
 using commit_turn = std::function<bool()>;
 

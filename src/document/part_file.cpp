@@ -12,8 +12,10 @@
 namespace quirelane::document {
 namespace {
 
-// A part up to this size is written with one call; a larger one in pieces of this size.
-constexpr std::size_t held_bytes = 8 << 20;
+// A part up to this size is written with one call; a larger one in pieces of this size. Pieces
+// of a few hundred KiB stay in the processor's caches between being gathered and written,
+// which makes writing a large part several times faster than in pieces of some MiB.
+constexpr std::size_t held_bytes = 256 << 10;
 
 // A new file gets the usual permissions, the umask applied.
 constexpr mode_t new_file_mode = 0666;
@@ -89,8 +91,11 @@ bool part_file::write_at(const char* data, std::size_t length, std::uint64_t off
         held_start_ = offset;
         at = 0;
     }
-    if (at + length > held_.size()) held_.resize(at + length);
-    std::memcpy(held_.data() + at, data, length);
+    // Bytes over held ones (a header rewritten) replace them; the rest are appended, without
+    // first filling the room with zeros.
+    const std::size_t over = std::min(length, held_.size() - at);
+    std::memcpy(held_.data() + at, data, over);
+    held_.insert(held_.end(), data + over, data + length);
     return true;
 }
 

@@ -144,9 +144,14 @@ void part_pipeline::write_parts(const document::zip_package& reader) {
             write(reader, *next);
         } catch (const dropped&) {
         } catch (...) {
-            const std::lock_guard lock(mutex_);
-            if (!failure_) failure_ = std::current_exception();
-            for (auto& p : parts_) p->dropped = true;
+            // A failure is told in the part's turn, so that every part begun before it still
+            // takes its name; it is not told when an earlier part failed first.
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return turn_ == next->number || failure_ || next->dropped; });
+            if (!failure_ && !next->dropped) {
+                failure_ = std::current_exception();
+                for (auto& p : parts_) p->dropped = true;
+            }
         }
         const std::lock_guard lock(mutex_);
         for (const auto& piece : next->pieces) waiting_bytes_ -= piece.size();
@@ -177,8 +182,9 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
         }
         return large_part_folder_();
     };
-    // Parts go to disk in order: this one waits until every earlier one has its name, and goes
-    // nowhere after a failure. What runs before that (the deflating) runs beside the others.
+    // Parts take their names in order: this one waits until every earlier one has its name,
+    // and takes none after a failure. Everything before that (deflating, copying, writing the
+    // unnamed file) runs beside the others.
     const document::commit_turn wait_for_turn = [&] {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return turn_ == p.number || failure_ || p.dropped; });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,8 +25,11 @@ struct run_request {
     const std::atomic<bool>& is_running;
     // Told of the run's progress and its end, on the run's own thread.
     run_receiver& receiver;
-    // The file operations that writing a part makes.
+    // The file operations that writing a part makes; with more than one writer they are called
+    // from several threads at once.
     document::file_operations& files = document::system_file_operations();
+    // How many parts may be written at once, each on a thread of its own; 0 for one per core.
+    std::size_t writers = 0;
     // Whether each part is made to stand on its own: its numbers continue where they stood in
     // the source, it takes its own section's page setup, and markers whose other end went to
     // another part are left out. Off, a part is the source with only its body changed.

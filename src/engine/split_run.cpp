@@ -225,8 +225,10 @@ void run_process(const run_request& request) {
         const request_plan planned = plan_request(request, stop);
         const run_plan& plan = planned.plan;
         const document::main_part_template main_part(plan.document);
-        part_pipeline pipeline(plan.document.package(), plan.document.main_part(), request.files,
-                               request.output_folder);
+        part_pipeline pipeline(
+            plan.document.package(), plan.document.main_part(), request.files,
+            request.output_folder,
+            request.writers > 0 ? request.writers : part_pipeline::default_writers());
         part_writer writer(request, plan.body, main_part, pipeline, planned.standalone.get());
         document::child_stream body;
         body.observer = &writer;

@@ -163,8 +163,11 @@ TEST(output_failure, a_failing_file_operation_ends_the_run_at_that_part) {
         test::failing_file_operations files(c.which, 2, c.error);
         const std::atomic<bool> is_running{true};
         recording_receiver receiver;
-        run_process(test::run_request(dir / "source.docx", "Heading 1", dir / "out", is_running,
-                                      receiver, files));
+        engine::run_request request = test::run_request(dir / "source.docx", "Heading 1",
+                                                        dir / "out", is_running, receiver, files);
+        // The double counts parts by folder opens: one writer makes them part after part.
+        request.writers = 1;
+        run_process(request);
 
         EXPECT_TRUE(files.failed());
         ASSERT_TRUE(receiver.failure.has_value());
@@ -176,6 +179,35 @@ TEST(output_failure, a_failing_file_operation_ends_the_run_at_that_part) {
         EXPECT_EQ(file_bytes(dir / "out" / names[1]), "an older file");
         EXPECT_EQ(file_bytes(dir / "source.docx"), source_bytes);
     }
+}
+
+// Parts are written side by side: the third, small part is refused (a read-only file holds its
+// name) while the large second part is still being written. The refusal waits for its turn:
+// the second part still takes its name, and the run fails at the third.
+TEST(output_failure, a_later_parts_failure_leaves_the_parts_written_beside_it) {
+    temp_dir dir;
+    write_source(dir / "source.docx", incompressible_text(2'000'000));
+    const auto names = planned_names(dir / "source.docx");
+    ASSERT_EQ(names.size(), 3u);
+    std::filesystem::create_directory(dir / "out");
+    std::ofstream(dir / "out" / names[2]) << "keep me";
+    std::filesystem::permissions(dir / "out" / names[2], std::filesystem::perms(0444));
+
+    const std::atomic<bool> is_running{true};
+    recording_receiver receiver;
+    engine::run_request request =
+        test::run_request(dir / "source.docx", "Heading 1", dir / "out", is_running, receiver);
+    request.writers = 2;
+    run_process(request);
+
+    ASSERT_TRUE(receiver.failure.has_value());
+    EXPECT_EQ(*receiver.failure,
+              "cannot write '" + (dir / "out" / names[2]).string() +
+                  "': a read-only file of that name is there, which is never overwritten");
+    EXPECT_EQ(file_names(dir / "out"), names);
+    EXPECT_TRUE(is_whole_package(dir / "out" / names[0]));
+    EXPECT_TRUE(is_whole_package(dir / "out" / names[1]));
+    EXPECT_EQ(file_bytes(dir / "out" / names[2]), "keep me");
 }
 
 // Whatever path under a part's name leads to the source, the source is not written.

@@ -56,7 +56,12 @@ recording_receiver run(const std::filesystem::path& source, const std::filesyste
     acting_receiver receiver;
     receiver.at = at;
     receiver.action = action;
-    run_process(test::run_request(source, "Heading 1", out, is_running, receiver, files));
+    engine::run_request request =
+        test::run_request(source, "Heading 1", out, is_running, receiver, files);
+    // The file operations below count parts by the folder opens that begin them: one writer
+    // makes those calls part after part.
+    request.writers = 1;
+    run_process(request);
     return receiver;
 }
 
