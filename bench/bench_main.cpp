@@ -63,11 +63,14 @@ void print_line(const char* label, const qb::measurement& m, const char* note) {
                 m.cpu_seconds, m.peak_megabytes, note);
 }
 
-// Splits the document at Heading 1 and does its floor work, alternately, `rounds` times each.
-result measure_split(const fs::path& split, const fs::path& dir, const qb::bench_document& d) {
+// Splits the document at Heading 1, with `option` when there is one, and does its floor work,
+// alternately, `rounds` times each.
+result measure_split(const fs::path& split, const fs::path& dir, const qb::bench_document& d,
+                     const std::string& option = {}) {
     const fs::path source = dir / d.file_name;
-    const fs::path out = dir / (std::string("out-") + d.key);
-    const fs::path floor_out = dir / (std::string("floor-") + d.key);
+    const std::string key = std::string(d.key) + option;
+    const fs::path out = dir / ("out-" + key);
+    const fs::path floor_out = dir / ("floor-" + key);
     const bool media = d.shape.images > 0;
 
     result r;
@@ -77,8 +80,10 @@ result measure_split(const fs::path& split, const fs::path& dir, const qb::bench
     std::vector<std::uintmax_t> sizes;
     for (int round = 0; round < rounds; ++round) {
         empty_folder(out);
-        splits.push_back(qb::run_program(
-            {split.string(), "--style", "Heading 1", "--out", out.string(), source.string()}));
+        std::vector<std::string> command = {split.string(), "--style",    "Heading 1",
+                                            "--out",        out.string(), source.string()};
+        if (!option.empty()) command.insert(command.begin() + 1, option);
+        splits.push_back(qb::run_program(command));
         sizes = file_sizes(out);
 
         empty_folder(floor_out);
@@ -102,9 +107,10 @@ result measure_split(const fs::path& split, const fs::path& dir, const qb::bench
     r.split = qb::best_of(splits);
     r.floor = qb::best_of(floors);
 
-    std::printf("%s: %d parts, main part %.1f MiB inflated, source %.1f MiB, outputs %.1f MiB\n",
-                d.file_name, r.parts, r.main_part_mib,
-                static_cast<double>(fs::file_size(source)) / mib, r.output_mib);
+    std::printf(
+        "%s%s%s: %d parts, main part %.1f MiB inflated, source %.1f MiB, outputs %.1f MiB\n",
+        d.file_name, option.empty() ? "" : " ", option.c_str(), r.parts, r.main_part_mib,
+        static_cast<double>(fs::file_size(source)) / mib, r.output_mib);
     print_line("split", r.split, "");
     print_line("floor", r.floor,
                media ? "  (copy the source once per part)"
@@ -160,15 +166,21 @@ int main(int argc, char** argv) {
         for (const qb::bench_document& d : qb::bench_documents()) {
             results[d.key] = measure_split(split, dir, d);
         }
+        // A standalone split of the text-heavy document, held against the same kind of floor.
+        const qb::bench_document text_document = qb::bench_documents()[0];
+        const result standalone = measure_split(split, dir, text_document, "--standalone");
         const list_result listing = measure_list_styles(split, dir / "text-heavy.docx");
 
         std::printf("peak memory (goal: under %.0f MiB for any document)\n", memory_goal_mib);
-        for (const qb::bench_document& d : qb::bench_documents()) {
-            const result& r = results[d.key];
-            std::printf("  %-20s %7.1f MiB for a main part of %7.1f MiB%s\n", d.file_name,
+        const auto print_peak = [](const std::string& label, const result& r) {
+            std::printf("  %-33s %7.1f MiB for a main part of %7.1f MiB%s\n", label.c_str(),
                         r.split.peak_megabytes, r.main_part_mib,
                         r.split.peak_megabytes < memory_goal_mib ? "" : "  (over the goal)");
+        };
+        for (const qb::bench_document& d : qb::bench_documents()) {
+            print_peak(d.file_name, results[d.key]);
         }
+        print_peak(std::string(text_document.file_name) + " --standalone", standalone);
 
         const result& text = results["text"];
         const result& text_4k = results["text-4k"];
@@ -185,6 +197,7 @@ int main(int argc, char** argv) {
         print_ratio("one-part", results["one-part"].split, results["one-part"].floor);
         print_ratio("long-heading", results["long-heading"].split, results["long-heading"].floor);
         print_ratio("text", text.split, text.floor);
+        print_ratio("text --standalone", standalone.split, standalone.floor);
         print_ratio("list-styles", listing.list, listing.inflate);
     } catch (const std::exception& e) {
         std::cerr << "quirelane-bench: " << e.what() << "\n";

@@ -15,9 +15,9 @@ namespace quirelane::document {
 // file system cannot make one, a hidden file with a random name) that becomes `name` only when
 // committed, so that `name` is always either the whole new file or what was there before. A
 // small file is assembled in memory and written with one call when it is committed; a file that
-// grows past a few hundred KiB is written out as it grows. The folder is opened, through `open_folder`,
-// only when the file is first written. Every file operation goes through `files`. Not
-// thread-safe; destroying it uncommitted removes what was written.
+// grows past a few hundred KiB is written out as it grows. The folder is opened, through
+// `open_folder`, only when the file is first written. Every file operation goes through `files`.
+// Not thread-safe; destroying it uncommitted removes what was written.
 class part_file {
   public:
     // Whether the name may be taken now: nothing when it may, else why not.

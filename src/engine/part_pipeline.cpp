@@ -62,7 +62,8 @@ void part_pipeline::stop_writers() noexcept {
         for (auto& p : parts_) {
             if (!p->saved) p->dropped = true;
         }
-        changed_.notify_all();
+        work_changed_.notify_all();
+        turn_changed_.notify_all();
     }
     for (auto& t : threads_) {
         if (t.joinable()) t.join();
@@ -78,7 +79,6 @@ void part_pipeline::begin_part(std::string file_name, document::copy_changes cha
     if (failure_) std::rethrow_exception(failure_);
     p->number = begun_++;
     parts_.push_back(p);
-    changed_.notify_all();
     current_ = std::move(p);
     gathered_.clear();
 }
@@ -90,12 +90,12 @@ void part_pipeline::append(std::string_view text) {
 
 void part_pipeline::hand_over() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_bytes_ < max_waiting_bytes || failure_; });
+    room_changed_.wait(lock, [this] { return waiting_bytes_ < max_waiting_bytes || failure_; });
     if (failure_) std::rethrow_exception(failure_);
     waiting_bytes_ += gathered_.size();
     current_->pieces.push_back(std::move(gathered_));
     gathered_.clear();
-    changed_.notify_all();
+    work_changed_.notify_all();
 }
 
 void part_pipeline::save_part(std::filesystem::path folder) {
@@ -105,7 +105,7 @@ void part_pipeline::save_part(std::filesystem::path folder) {
     current_->folder = std::move(folder);
     current_->saved = true;
     current_.reset();
-    changed_.notify_all();
+    work_changed_.notify_all();
 }
 
 void part_pipeline::abandon_part() {
@@ -114,14 +114,15 @@ void part_pipeline::abandon_part() {
     current_->dropped = true;
     current_.reset();
     gathered_.clear();
-    changed_.notify_all();
+    work_changed_.notify_all();
+    turn_changed_.notify_all();
 }
 
 void part_pipeline::finish() {
     std::unique_lock lock(mutex_);
     closing_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return parts_.empty() || failure_; });
+    work_changed_.notify_all();
+    room_changed_.wait(lock, [this] { return parts_.empty() || failure_; });
     if (failure_) std::rethrow_exception(failure_);
 }
 
@@ -130,12 +131,19 @@ void part_pipeline::write_parts(const document::zip_package& reader) {
         std::shared_ptr<part> next;
         {
             std::unique_lock lock(mutex_);
-            const auto untaken = [this] {
-                return std::find_if(parts_.begin(), parts_.end(),
-                                    [](const auto& p) { return !p->taken; });
+            // A part is taken once there is something to do for it: text, its end, or its drop.
+            const auto ready = [this] {
+                return std::find_if(parts_.begin(), parts_.end(), [](const auto& p) {
+                    return !p->taken && (!p->pieces.empty() || p->saved || p->dropped);
+                });
             };
-            changed_.wait(lock, [&] { return untaken() != parts_.end() || closing_; });
-            const auto it = untaken();
+            const auto all_taken = [this] {
+                return std::all_of(parts_.begin(), parts_.end(),
+                                   [](const auto& p) { return p->taken; });
+            };
+            work_changed_.wait(
+                lock, [&] { return ready() != parts_.end() || (closing_ && all_taken()); });
+            const auto it = ready();
             if (it == parts_.end()) return;
             next = *it;
             next->taken = true;
@@ -147,17 +155,21 @@ void part_pipeline::write_parts(const document::zip_package& reader) {
             // A failure is told in the part's turn, so that every part begun before it still
             // takes its name; it is not told when an earlier part failed first.
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return turn_ == next->number || failure_ || next->dropped; });
+            turn_changed_.wait(lock,
+                               [&] { return turn_ == next->number || failure_ || next->dropped; });
             if (!failure_ && !next->dropped) {
                 failure_ = std::current_exception();
                 for (auto& p : parts_) p->dropped = true;
+                work_changed_.notify_all();
+                turn_changed_.notify_all();
+                room_changed_.notify_all();
             }
         }
         const std::lock_guard lock(mutex_);
         for (const auto& piece : next->pieces) waiting_bytes_ -= piece.size();
         next->pieces.clear();
         parts_.erase(std::find(parts_.begin(), parts_.end(), next));
-        changed_.notify_all();
+        room_changed_.notify_all();
     }
 }
 
@@ -165,13 +177,13 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     std::string taken;
     const document::piece_source pieces = [&](std::string_view& piece) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&p] { return !p.pieces.empty() || p.saved || p.dropped; });
+        work_changed_.wait(lock, [&p] { return !p.pieces.empty() || p.saved || p.dropped; });
         if (p.dropped) throw dropped{};
         if (p.pieces.empty()) return false;
         taken = std::move(p.pieces.front());
         p.pieces.pop_front();
         waiting_bytes_ -= taken.size();
-        changed_.notify_all();
+        room_changed_.notify_all();
         piece = taken;
         return true;
     };
@@ -187,7 +199,7 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     // unnamed file) runs beside the others.
     const document::commit_turn wait_for_turn = [&] {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return turn_ == p.number || failure_ || p.dropped; });
+        turn_changed_.wait(lock, [&] { return turn_ == p.number || failure_ || p.dropped; });
         return !failure_ && !p.dropped;
     };
     try {
@@ -201,7 +213,7 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     }
     const std::lock_guard lock(mutex_);
     turn_ = p.number + 1;
-    changed_.notify_all();
+    turn_changed_.notify_all();
 }
 
 }  // namespace quirelane::engine

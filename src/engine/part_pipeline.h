@@ -64,7 +64,10 @@ class part_pipeline {
     document::folder_choice large_part_folder_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each side waits on its own condition, so that a change wakes only those it concerns.
+    std::condition_variable work_changed_;     // writers: a part to take, a piece, a part saved
+    std::condition_variable turn_changed_;     // writers: the turn moved on, or a part failed
+    std::condition_variable room_changed_;     // the run's thread: text taken, a part written
     std::deque<std::shared_ptr<part>> parts_;  // begun and not yet written, in order
     std::size_t begun_ = 0;                    // parts begun so far
     std::size_t turn_ = 0;                     // the part that may take its name next
