@@ -4,8 +4,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 #include "cli/source_folders.h"
 #include "cli/stop_signals.h"
@@ -114,20 +117,15 @@ outcome split_one(const split_options& options, const std::string& source,
                   const std::filesystem::path& out_dir, std::atomic<bool>& is_running,
                   std::ostream& out, std::ostream& err) {
     std::string style;
+    // A style given by name must cut somewhere: a misspelt name would otherwise write the whole
+    // document as one part and report success. The run finds that out as it plans; the styles
+    // that do cut are read only then.
+    std::function<std::string()> describe_no_cut;
     if (options.style) {
-        // A style given by name must cut somewhere: a misspelt name would otherwise write the
-        // whole document as one part and report success.
         style = *options.style;
-        try {
-            const document::style_census census = document::read_style_census(source);
-            if (census.cuts_at(style) == 0) {
-                err << "Process failed: " << no_cut_description(source, style, census) << "\n";
-                return outcome::failed;
-            }
-        } catch (const std::exception& e) {
-            err << "Process failed: " << description(e) << "\n";
-            return outcome::failed;
-        }
+        describe_no_cut = [&source, &style] {
+            return no_cut_description(source, style, document::read_style_census(source));
+        };
     } else {
         try {
             const auto names = document::read_style_list(source);
@@ -138,18 +136,27 @@ outcome split_one(const split_options& options, const std::string& source,
         }
     }
 
-    if (!options.dry_run && !std::filesystem::is_directory(out_dir)) {
-        std::error_code ec;
-        std::filesystem::create_directories(out_dir, ec);
-    }
+    // The output folder is made when the first part needs it, so that a run that fails before
+    // writing leaves none behind. Writing threads may ask for it too.
+    std::once_flag folder_made;
+    const auto output_folder = [&out_dir, &folder_made] {
+        std::call_once(folder_made, [&out_dir] {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(out_dir, ec)) {
+                std::filesystem::create_directories(out_dir, ec);
+            }
+        });
+        return out_dir;
+    };
 
     terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
     const engine::run_request request{.source = source,
                                       .style_name = style,
-                                      .output_folder = [&out_dir] { return out_dir; },
+                                      .output_folder = output_folder,
                                       .is_running = is_running,
                                       .receiver = receiver,
-                                      .standalone = options.standalone};
+                                      .standalone = options.standalone,
+                                      .describe_no_cut = describe_no_cut};
 
     if (options.dry_run) {
         engine::plan_process(request, [&out](const std::string& name) { out << name << "\n"; });

@@ -48,6 +48,7 @@ class plan_observer final : public document::child_observer {
         style_found_ = true;
         if (*value != target_id_) return;
         // A cut opens a part, which this paragraph may name.
+        ++plan_.cuts;
         if (index_ > 0) plan_.parts.push_back({index_, {}});
         part_has_title_ = false;
         if (!naming_) {

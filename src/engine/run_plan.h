@@ -24,6 +24,9 @@ struct body_plan {
     std::size_t total = 0;
     // The parts in order: part k holds the elements from its first to the next part's first.
     std::vector<planned_part> parts;
+    // The paragraphs of the style cut at, a first element of that style included (no part
+    // begins there, since the first part does anyway).
+    std::size_t cuts = 0;
     // The body's own w:sectPr elements (normally one, the last), each made continuous and
     // serialised, in order.
     std::vector<std::string> body_section_properties;

@@ -28,12 +28,15 @@ struct run_request {
     // The file operations that writing a part makes; with more than one writer they are called
     // from several threads at once.
     document::file_operations& files = document::system_file_operations();
-    // How many parts may be written at once, each on a thread of its own; 0 for one per core.
-    std::size_t writers = 0;
     // Whether each part is made to stand on its own: its numbers continue where they stood in
     // the source, it takes its own section's page setup, and markers whose other end went to
     // another part are left out. Off, a part is the source with only its body changed.
     bool standalone = false;
+    // How many parts may be written at once, each on a thread of its own; 0 for one per core.
+    std::size_t writers = 0;
+    // When set, a style that cuts the body nowhere fails the run before anything is written,
+    // with the description this gives (asked on the run's thread, only then).
+    std::function<std::string()> describe_no_cut = {};
 };
 
 }  // namespace quirelane::engine
