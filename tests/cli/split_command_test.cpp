@@ -174,6 +174,10 @@ TEST_P(command_cases, exit_print_and_write_as_expected) {
     EXPECT_EQ(std::filesystem::exists(dir / "out") ? test::file_names(dir / "out")
                                                    : std::vector<std::string>{},
               c.written);
+    // A run that fails before its first part leaves no output folder behind either.
+    if (c.code != 0 && c.written.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    }
 }
 
 const std::vector<std::string> book_parts = {"01_Preface.docx", "02_One.docx", "03_Two.docx"};
