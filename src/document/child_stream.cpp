@@ -68,7 +68,7 @@ std::string start_tag(streaming& s, xmlNode* element) {
     xmlNode* const children = element->children;
     xmlNode* const last = element->last;
     element->children = element->last = nullptr;
-    std::string text = s.serialiser.serialise(element->doc, element);  // "<a .../>"
+    std::string text(s.serialiser.serialise(element->doc, element));  // "<a .../>"
     element->children = children;
     element->last = last;
     text.erase(text.size() - 2);

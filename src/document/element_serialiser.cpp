@@ -19,14 +19,14 @@ element_serialiser::element_serialiser()
     if (!buffer_) throw error("out of memory serialising the main part");
 }
 
-std::string element_serialiser::serialise(xmlDoc* doc, xmlNode* element) {
+std::string_view element_serialiser::serialise(xmlDoc* doc, xmlNode* element) {
+    // The text's room is kept from one element to the next.
+    text_.clear();
     xmlNodeDumpOutput(buffer_.get(), doc, element, 0, 0, "UTF-8");
     if (xmlOutputBufferFlush(buffer_.get()) < 0 || buffer_->error != 0) {
         throw error("cannot serialise the main part");
     }
-    std::string out = std::move(text_);
-    text_.clear();
-    return out;
+    return text_;
 }
 
 }  // namespace quirelane::document

@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <string_view>
 
 #include "document/c_handles.h"
 
@@ -16,9 +17,9 @@ class element_serialiser {
     element_serialiser(const element_serialiser&) = delete;
     element_serialiser& operator=(const element_serialiser&) = delete;
 
-    // The text of `element`, a node of `doc`, with its subtree. Throws quirelane::error when the
-    // serialiser fails.
-    std::string serialise(xmlDoc* doc, xmlNode* element);
+    // The text of `element`, a node of `doc`, with its subtree, valid until the next call. Throws
+    // quirelane::error when the serialiser fails.
+    std::string_view serialise(xmlDoc* doc, xmlNode* element);
 
   private:
     std::string text_;  // what the buffer has flushed so far; the buffer writes into it

@@ -176,7 +176,7 @@ split_part split_at_root_children(xmlDoc* doc, const std::string& name) {
     split_part part;
     element_serialiser serialiser;
     for (xmlNode* c = root->children; c; c = c->next) {
-        part.children.push_back(serialiser.serialise(doc, c));
+        part.children.emplace_back(serialiser.serialise(doc, c));
     }
     while (root->children) {
         const xml_node_ptr gone(root->children);
@@ -809,7 +809,7 @@ package_selection package_pruner::select(const part_references& refs,
             xmlNode* root = new_relationships_root(doc.get(), text->second.prefix, name);
             element_serialiser serialiser;
             for (const auto& a : added) {
-                extra.push_back(
+                extra.emplace_back(
                     serialiser.serialise(doc.get(), add_relationship_element(root, a, name)));
             }
         }

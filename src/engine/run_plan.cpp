@@ -169,7 +169,7 @@ run_plan plan_run(document::wordml_package package, const std::string& target_id
         if (ns != document::as_view(section->parent->ns->href)) return;
         if (extension.take_body_section) extension.take_body_section(section);
         document::make_sections_continuous(section, ns);
-        plan.body_section_properties.push_back(serialiser.serialise(section->doc, section));
+        plan.body_section_properties.emplace_back(serialiser.serialise(section->doc, section));
     };
     auto document = document::wordml_document::read(std::move(package), std::move(body), stop);
     observer.finish();

@@ -938,10 +938,10 @@ std::string final_section_text(const standalone_part& part) {
     if (!part.final_section) return {};
     document::element_serialiser serialiser;
     if (!part.one_section || (!part.footnote_start && !part.endnote_start)) {
-        return serialiser.serialise(part.final_section->doc, part.final_section);
+        return std::string(serialiser.serialise(part.final_section->doc, part.final_section));
     }
     note_starts_edit edit(part.final_section, part.footnote_start, part.endnote_start);
-    std::string text = serialiser.serialise(part.final_section->doc, part.final_section);
+    std::string text(serialiser.serialise(part.final_section->doc, part.final_section));
     edit.undo();
     return text;
 }
