@@ -1,5 +1,7 @@
 #include "document/entry_pipe.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <system_error>
 
@@ -19,7 +21,11 @@ struct cancelled {};
 
 entry_pipe::entry_pipe(const zip_package& package, const zip_entry& entry, std::uint64_t limit) {
     try {
-        thread_ = std::thread([this, &package, &entry, limit] { inflate(package, entry, limit); });
+        thread_ = std::thread([this, &package, &entry, limit] {
+            // Named for whoever looks at the process (top -H, a profiler).
+            ::pthread_setname_np(::pthread_self(), "inflate");
+            inflate(package, entry, limit);
+        });
     } catch (const std::system_error& e) {
         throw error(std::string("cannot start a thread: ") + std::strerror(e.code().value()));
     }

@@ -1,5 +1,7 @@
 #include "engine/part_pipeline.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -45,7 +47,11 @@ part_pipeline::part_pipeline(const document::zip_package& source,
     }
     try {
         for (const auto& reader : readers_) {
-            threads_.emplace_back([this, r = reader.get()] { write_parts(*r); });
+            threads_.emplace_back([this, r = reader.get()] {
+                // Named for whoever looks at the process (top -H, a profiler).
+                ::pthread_setname_np(::pthread_self(), "part writer");
+                write_parts(*r);
+            });
         }
     } catch (const std::system_error& e) {
         stop_writers();
