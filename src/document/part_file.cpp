@@ -94,7 +94,7 @@ bool part_file::write_at(const char* data, std::size_t length, std::uint64_t off
     // Bytes over held ones (a header rewritten) replace them; the rest are appended, without
     // first filling the room with zeros.
     const std::size_t over = std::min(length, held_.size() - at);
-    std::memcpy(held_.data() + at, data, over);
+    if (over > 0) std::memcpy(held_.data() + at, data, over);
     held_.insert(held_.end(), data + over, data + length);
     return true;
 }
