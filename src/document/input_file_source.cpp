@@ -18,7 +18,7 @@ constexpr std::size_t read_ahead_bytes = 256 * 1024;
 // it, part after part, reads each of them once.
 constexpr std::size_t windows = 4;
 
-class input_file {
+class input_file : public function_source_state {
   public:
     explicit input_file(std::shared_ptr<const source_file> file) : file_(std::move(file)) {}
 
@@ -33,7 +33,7 @@ class input_file {
                 return 0;
             case ZIP_SOURCE_SEEK: {
                 const zip_int64_t at =
-                    zip_source_seek_compute_offset(pos_, file_->size(), data, len, error_.get());
+                    zip_source_seek_compute_offset(pos_, file_->size(), data, len, error());
                 if (at < 0) return -1;
                 pos_ = static_cast<std::uint64_t>(at);
                 return 0;
@@ -41,7 +41,7 @@ class input_file {
             case ZIP_SOURCE_TELL:
                 return static_cast<zip_int64_t>(pos_);
             case ZIP_SOURCE_STAT: {
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error_.get());
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error());
                 if (!st) return -1;
                 zip_stat_init(st);
                 st->size = file_->size();
@@ -49,16 +49,10 @@ class input_file {
                 st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
                 return sizeof(*st);
             }
-            case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(error_.get(), data, len);
-            case ZIP_SOURCE_FREE:
-                delete this;
-                return 0;
             case ZIP_SOURCE_SUPPORTS:
                 return ZIP_SOURCE_SUPPORTS_SEEKABLE;
             default:
-                zip_error_set(error_.get(), ZIP_ER_OPNOTSUPP, 0);
-                return -1;
+                return unsupported();
         }
     }
 
@@ -100,7 +94,7 @@ class input_file {
         const long n = file_->read_at(oldest->bytes.data(), oldest->bytes.size(), at);
         if (n < 0) {
             oldest->bytes.clear();
-            zip_error_set(error_.get(), ZIP_ER_READ, errno);
+            zip_error_set(error(), ZIP_ER_READ, errno);
             return nullptr;
         }
         oldest->bytes.resize(static_cast<std::size_t>(n));
@@ -113,7 +107,6 @@ class input_file {
     std::uint64_t pos_ = 0;
     std::array<window, windows> windows_;
     std::uint64_t uses_ = 0;
-    zip_error_owner error_;
 };
 
 }  // namespace

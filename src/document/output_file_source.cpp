@@ -10,7 +10,7 @@
 namespace quirelane::document {
 namespace {
 
-class output_file {
+class output_file : public function_source_state {
   public:
     output_file(std::shared_ptr<part_file> file, part_file::commit_check check)
         : file_(std::move(file)), check_(std::move(check)) {}
@@ -27,18 +27,13 @@ class output_file {
                 return 0;
             case ZIP_SOURCE_STAT: {
                 // An empty file; opened with ZIP_TRUNCATE it is never read.
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error_.get());
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error());
                 if (!st) return -1;
                 zip_stat_init(st);
                 st->size = 0;
                 st->valid |= ZIP_STAT_SIZE;
                 return sizeof(*st);
             }
-            case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(error_.get(), data, len);
-            case ZIP_SOURCE_FREE:
-                delete this;
-                return 0;
             case ZIP_SOURCE_SUPPORTS:
                 return ZIP_SOURCE_SUPPORTS_WRITABLE;
             case ZIP_SOURCE_BEGIN_WRITE:
@@ -56,7 +51,7 @@ class output_file {
                 return static_cast<zip_int64_t>(pos_);
             case ZIP_SOURCE_SEEK_WRITE: {
                 const zip_int64_t at =
-                    zip_source_seek_compute_offset(pos_, size_, data, len, error_.get());
+                    zip_source_seek_compute_offset(pos_, size_, data, len, error());
                 if (at < 0) return -1;
                 pos_ = static_cast<std::uint64_t>(at);
                 return 0;
@@ -67,14 +62,13 @@ class output_file {
                 file_->discard();
                 return 0;
             default:
-                zip_error_set(error_.get(), ZIP_ER_OPNOTSUPP, 0);
-                return -1;
+                return unsupported();
         }
     }
 
   private:
     zip_int64_t fail(int code) {
-        zip_error_set(error_.get(), code, errno);
+        zip_error_set(error(), code, errno);
         return -1;
     }
 
@@ -82,7 +76,6 @@ class output_file {
     part_file::commit_check check_;
     std::uint64_t pos_ = 0;
     std::uint64_t size_ = 0;
-    zip_error_owner error_;
 };
 
 }  // namespace

@@ -63,7 +63,7 @@ std::string close_failure(zip_t* archive) {
 
 // A libzip source of the replacement's bytes as they come. What the pieces' source throws is
 // kept in `failure` for the caller, since it cannot cross libzip.
-class piece_entry {
+class piece_entry : public function_source_state {
   public:
     piece_entry(const piece_source& pieces, std::exception_ptr& failure)
         : pieces_(pieces), failure_(failure) {}
@@ -76,7 +76,7 @@ class piece_entry {
             case ZIP_SOURCE_READ:
                 return read(static_cast<char*>(data), len);
             case ZIP_SOURCE_STAT: {
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error_.get());
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error());
                 if (!st) return -1;
                 zip_stat_init(st);
                 st->size = size_before_known;
@@ -87,18 +87,12 @@ class piece_entry {
                              ZIP_STAT_MTIME;
                 return sizeof(*st);
             }
-            case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(error_.get(), data, len);
-            case ZIP_SOURCE_FREE:
-                delete this;
-                return 0;
             case ZIP_SOURCE_SUPPORTS:
                 return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
                                                       ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                       ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
             default:
-                zip_error_set(error_.get(), ZIP_ER_OPNOTSUPP, 0);
-                return -1;
+                return unsupported();
         }
     }
 
@@ -122,7 +116,7 @@ class piece_entry {
             }
         } catch (...) {
             failure_ = std::current_exception();
-            zip_error_set(error_.get(), ZIP_ER_READ, 0);
+            zip_error_set(error(), ZIP_ER_READ, 0);
             return -1;
         }
         return static_cast<zip_int64_t>(done);
@@ -133,7 +127,6 @@ class piece_entry {
     std::string_view piece_;
     std::size_t at_ = 0;
     bool ended_ = false;
-    zip_error_owner error_;
 };
 
 void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int32_t method,
