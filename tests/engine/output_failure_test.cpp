@@ -19,6 +19,7 @@ namespace {
 
 using test::file_bytes;
 using test::file_names;
+using test::is_whole_package;
 using test::para;
 using test::recording_receiver;
 using test::temp_dir;
@@ -63,15 +64,6 @@ std::vector<std::string> planned_names(const std::filesystem::path& source) {
     plan_process(test::run_request(source, "Heading 1", "/nonexistent", is_running, receiver),
                  [&](const std::string& n) { names.push_back(n); });
     return names;
-}
-
-// Whether the file is a whole package: it opens, and every entry inflates with a good CRC.
-bool is_whole_package(const std::filesystem::path& path) {
-    try {
-        return !test::read_zip(path).empty();
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 TEST(output_failure, folder_that_cannot_take_parts) {

@@ -24,6 +24,7 @@ namespace {
 
 using test::file_bytes;
 using test::file_names;
+using test::is_whole_package;
 using test::para;
 using test::recording_receiver;
 using test::temp_dir;
@@ -63,15 +64,6 @@ recording_receiver run(const std::filesystem::path& source, const std::filesyste
     request.writers = 1;
     run_process(request);
     return receiver;
-}
-
-// Whether the file is a whole package: it opens, and every entry inflates with a good CRC.
-bool is_whole_package(const std::filesystem::path& path) {
-    try {
-        return !test::read_zip(path).empty();
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 // Does `action` once the first part has taken its name.

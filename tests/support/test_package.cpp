@@ -92,6 +92,14 @@ zip_entries read_zip(const std::filesystem::path& path) {
     });
 }
 
+bool is_whole_package(const std::filesystem::path& path) {
+    try {
+        return !read_zip(path).empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::string read_entry(const std::filesystem::path& path, const std::string& name) {
     return with_zip(path, [&](zip_t* z) {
         const zip_int64_t i = zip_name_locate(z, name.c_str(), 0);

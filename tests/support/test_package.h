@@ -37,6 +37,9 @@ void write_zip(const std::filesystem::path& path, const zip_entries& entries);
 // The entries of a zip archive, inflated, in order.
 zip_entries read_zip(const std::filesystem::path& path);
 
+// Whether the file is a whole package: it opens, and every entry inflates with a good CRC.
+bool is_whole_package(const std::filesystem::path& path);
+
 // The inflated bytes of one entry; throws when missing.
 std::string read_entry(const std::filesystem::path& path, const std::string& name);
 
