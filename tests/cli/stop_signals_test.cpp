@@ -95,14 +95,6 @@ std::vector<std::string> hidden_files(const std::filesystem::path& folder) {
     return hidden;
 }
 
-bool whole_package(const std::filesystem::path& path) {
-    try {
-        return !test::read_zip(path).empty();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 TEST(stop_signals, each_stop_signal_ends_the_run_after_its_part_with_128_plus_its_number) {
     temp_dir dir;
     write_long_document(dir / "long.docx");
@@ -116,7 +108,7 @@ TEST(stop_signals, each_stop_signal_ends_the_run_after_its_part_with_128_plus_it
         EXPECT_TRUE(hidden_files(out).empty());
         const auto parts = test::file_names(out);
         EXPECT_LT(parts.size(), 4000u);
-        for (const auto& part : parts) EXPECT_TRUE(whole_package(out / part)) << part;
+        for (const auto& part : parts) EXPECT_TRUE(test::is_whole_package(out / part)) << part;
     }
 }
 
@@ -129,7 +121,7 @@ TEST(stop_signals, a_second_signal_ends_at_once_and_leaves_no_temporary_file) {
     EXPECT_EQ(end.exit_code, 128 + SIGTERM) << end.err;
     EXPECT_TRUE(hidden_files(dir / "out").empty());
     for (const auto& part : test::file_names(dir / "out")) {
-        EXPECT_TRUE(whole_package(dir / "out" / part)) << part;
+        EXPECT_TRUE(test::is_whole_package(dir / "out" / part)) << part;
     }
 }
 
