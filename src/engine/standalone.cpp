@@ -282,9 +282,12 @@ struct standalone_census::state {
 
     struct section_break {
         std::size_t element = 0;
-        document::xml_node_ptr properties;  // made continuous, detached
+        xmlNode* properties = nullptr;  // made continuous, a copy in `kept`
     };
     std::vector<section_break> breaks;
+    // The section breaks' properties outlive the tree they were read from, which a failed or
+    // stopped reading frees at once.
+    document::kept_elements kept;
 
     // What each body element refers to, by kind.
     struct reference {
@@ -479,25 +482,14 @@ bool standalone_census::capture(int depth, std::string_view local_name, std::str
 }
 
 void standalone_census::take_captured(document::xml_node_ptr element) {
-    state& s = *state_;
-    xmlUnlinkNode(element.get());
-    document::make_sections_continuous(element.get(), s.ns);
-    s.breaks.push_back({s.element(), std::move(element)});
+    take_body_section(element.get());
 }
 
 void standalone_census::take_body_section(xmlNode* element) {
     state& s = *state_;
-    // A copy that keeps using the declarations of the tree it came from.
-    xmlNode* copy = nullptr;
-    if (xmlDOMWrapCloneNode(nullptr, element->doc, element, &copy, element->doc, element->parent, 1,
-                            0) != 0 ||
-        !copy) {
-        throw error("out of memory");
-    }
-    document::xml_node_ptr owned(copy);
-    xmlUnlinkNode(copy);
+    xmlNode* copy = s.kept.keep(element);
     document::make_sections_continuous(copy, s.ns);
-    s.breaks.push_back({s.element(), std::move(owned)});
+    s.breaks.push_back({s.element(), copy});
 }
 
 standalone_plan standalone_census::plan(const body_plan& body, const std::set<std::string>& taken) {
@@ -631,12 +623,12 @@ standalone_plan standalone_census::plan(const body_plan& body, const std::set<st
             return b.element >= last_element(k);
         });
         if (governing == s.breaks.end()) continue;
-        plan.parts[k].final_section = governing->properties.get();
+        plan.parts[k].final_section = governing->properties;
         plan.parts[k].one_section = std::none_of(s.breaks.begin(), governing, [&](const auto& b) {
             return b.element >= body.parts[k].first_element;
         });
     }
-    for (auto& b : s.breaks) plan.sections.push_back(std::move(b.properties));
+    plan.sections = std::move(s.kept);
     s.breaks.clear();
 
     // What each part refers to: its elements' references, and those of the section properties

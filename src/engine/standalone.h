@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/child_stream.h"
+#include "document/kept_elements.h"
 #include "document/numbering.h"
 #include "document/wordml_package.h"
 #include "engine/run_plan.h"
@@ -47,9 +48,9 @@ struct standalone_part {
 // What a standalone run learns in its first pass and gives each part: see standalone_census.
 struct standalone_plan {
     std::vector<standalone_part> parts;
-    // The section properties of the breaks that end a part, made continuous, detached from the
-    // tree of the main part (whose namespace declarations they use).
-    std::vector<document::xml_node_ptr> sections;
+    // The section properties of the breaks that end a part, made continuous: copies that
+    // outlive the main part's tree.
+    document::kept_elements sections;
     // By numbered paragraph, in the order both passes meet them: the list instance it is
     // numbered in within its part, where that is not its own.
     std::vector<std::optional<std::string>> paragraph_lists;

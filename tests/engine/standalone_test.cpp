@@ -2,12 +2,15 @@
 // stood in the source, each part ends with its own section's properties, and markers whose
 // other end went to another part are left out.
 
+#include "engine/standalone.h"
+
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 
 #include <map>
 
 #include "document/xml_parser.h"
+#include "engine/run_plan.h"
 #include "engine/split_run.h"
 #include "support/test_package.h"
 
@@ -429,6 +432,63 @@ TEST(standalone, links_and_cross_references_into_another_part) {
     EXPECT_NE(first.find("<w:r><w:t>Section B</w:t></w:r>"), std::string::npos) << first;
     // A link within the part stays as it was.
     EXPECT_NE(first.find(local_link), std::string::npos) << first;
+}
+
+// A standalone run that ends before its first part (a style that cuts nowhere and is refused,
+// a main part that turns out damaged after a section break was read, a stop in the first pass)
+// fails or stops cleanly: the section properties read so far outlive the tree they came from.
+TEST(standalone, a_run_that_ends_in_its_first_pass_after_a_section_break_ends_cleanly) {
+    temp_dir dir;
+    const std::string sections = item("A", "Heading1") +
+                                 "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"15840\"/></w:sectPr>"
+                                 "</w:pPr></w:p>" +
+                                 item("B", "Heading1") + "<w:sectPr/>";
+    write_document(dir / "in.docx", sections);
+    const std::atomic<bool> is_running{true};
+    for (const bool dry_run : {false, true}) {
+        test::recording_receiver r;
+        auto request =
+            test::run_request(dir / "in.docx", "No Such Style", dir / "out", is_running, r);
+        request.standalone = true;
+        request.describe_no_cut = [] { return std::optional<std::string>("refused"); };
+        if (dry_run) {
+            plan_process(request, [](const std::string&) { ADD_FAILURE() << "a part was named"; });
+        } else {
+            run_process(request);
+        }
+        EXPECT_EQ(r.failure, "refused");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    }
+
+    // Damaged after the section break and the body's own section properties.
+    write_document(dir / "damaged.docx", sections + "<w:p><w:r></w:p>");
+    test::recording_receiver damaged;
+    auto request =
+        test::run_request(dir / "damaged.docx", "heading 1", dir / "out", is_running, damaged);
+    request.standalone = true;
+    run_process(request);
+    ASSERT_TRUE(damaged.failure);
+    EXPECT_NE(damaged.failure->find("word/document.xml"), std::string::npos) << *damaged.failure;
+
+    // Stopped at the last element of the first pass, with every section break read.
+    const auto package = document::wordml_package::open(dir / "in.docx");
+    for (int stop_at = 1; stop_at <= 4; ++stop_at) {
+        standalone_census census(package);
+        plan_extension extension;
+        extension.observer = &census;
+        extension.capture = [&census](int depth, std::string_view name, std::string_view ns) {
+            return census.capture(depth, name, ns);
+        };
+        extension.take_captured = [&census](document::xml_node_ptr element) {
+            census.take_captured(std::move(element));
+        };
+        extension.take_body_section = [&census](xmlNode* e) { census.take_body_section(e); };
+        int asked = 0;
+        EXPECT_THROW(plan_run(
+                         document::wordml_package::open(dir / "in.docx"), "Heading1",
+                         [&] { return ++asked > stop_at; }, extension),
+                     stopped);
+    }
 }
 
 }  // namespace
