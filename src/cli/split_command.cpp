@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -33,8 +35,8 @@ constexpr const char* help_text =
     "each piece as a complete .docx of its own, named from its number and first paragraph.\n"
     "\n"
     "  --style NAME    the style to cut at (default: the first name --list-styles prints);\n"
-    "                  a NAME that no paragraph standing in the body has is an error, and\n"
-    "                  nothing is written\n"
+    "                  a NAME that --list-styles does not print is an error, and nothing\n"
+    "                  is written\n"
     "  --out DIR       the folder the parts are written to (default: the current folder);\n"
     "                  with several sources, each goes to a subfolder of its own, named\n"
     "                  after its file name without the extension (a leading '.' or '-'\n"
@@ -117,14 +119,18 @@ outcome split_one(const split_options& options, const std::string& source,
                   const std::filesystem::path& out_dir, std::atomic<bool>& is_running,
                   std::ostream& out, std::ostream& err) {
     std::string style;
-    // A style given by name must cut somewhere: a misspelt name would otherwise write the whole
-    // document as one part and report success. The run finds that out as it plans; the styles
-    // that do cut are read only then.
-    std::function<std::string()> describe_no_cut;
+    // A style given by name must be one the style list shows: a misspelt name would otherwise
+    // write the whole document as one part and report success. The run finds out as it plans
+    // whether the style cuts anywhere; only when it does not is the list read. A listed name that
+    // cuts nowhere (the default paragraph style, which paragraphs without a style count as) is
+    // split as the window splits it: the body in one part.
+    std::function<std::optional<std::string>()> describe_no_cut;
     if (options.style) {
         style = *options.style;
-        describe_no_cut = [&source, &style] {
-            return no_cut_description(source, style, document::read_style_census(source));
+        describe_no_cut = [&source, &style]() -> std::optional<std::string> {
+            const document::style_census census = document::read_style_census(source);
+            if (std::ranges::find(census.names, style) != census.names.end()) return std::nullopt;
+            return no_cut_description(source, style, census);
         };
     } else {
         try {

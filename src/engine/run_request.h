@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "document/file_operations.h"
@@ -34,9 +35,10 @@ struct run_request {
     bool standalone = false;
     // How many parts may be written at once, each on a thread of its own; 0 for one per core.
     std::size_t writers = 0;
-    // When set, a style that cuts the body nowhere fails the run before anything is written,
-    // with the description this gives (asked on the run's thread, only then).
-    std::function<std::string()> describe_no_cut = {};
+    // When set, asked (on the run's thread, only then) about a style that cuts the body nowhere,
+    // before anything is written: the description to fail the run with, or none to go on and
+    // write the body as one part.
+    std::function<std::optional<std::string>()> describe_no_cut = {};
 };
 
 }  // namespace quirelane::engine

@@ -208,7 +208,9 @@ request_plan plan_request(const run_request& request, const stop_request& stop) 
         extension.take_body_section = [&c](xmlNode* element) { c.take_body_section(element); };
     }
     request_plan r{plan_run(std::move(package), target_id, stop, extension), nullptr};
-    if (request.describe_no_cut && r.plan.body.cuts == 0) throw error(request.describe_no_cut());
+    if (request.describe_no_cut && r.plan.body.cuts == 0) {
+        if (auto description = request.describe_no_cut()) throw error(*description);
+    }
     r.plan.document.package().verify_all(stop);
     if (census)
         r.standalone = std::make_unique<standalone_run>(r.plan.document, *census, r.plan.body);

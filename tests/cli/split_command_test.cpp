@@ -137,8 +137,9 @@ class working_directory {
     std::filesystem::path previous_;
 };
 
-// A command run in a folder holding book.docx (book()), -x.docx (the same document) and
-// plain.docx (unstyled paragraphs only), with what it prints and the files it leaves in out/.
+// A command run in a folder holding book.docx (book()), -x.docx (the same document),
+// plain.docx (unstyled paragraphs only) and sections.docx (book() with a section break and the
+// body's own section properties), with what it prints and the files it leaves in out/.
 struct command_case {
     const char* what;
     std::vector<std::string> args;
@@ -162,6 +163,11 @@ TEST_P(command_cases, exit_print_and_write_as_expected) {
     test::write_docx(dir / "book.docx", book(), styles);
     test::write_docx(dir / "-x.docx", book(), styles);
     test::write_docx(dir / "plain.docx", para("a") + para("b"), styles);
+    test::write_docx(dir / "sections.docx",
+                     book() +
+                         "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr>"
+                         "</w:p><w:sectPr/>",
+                     styles);
     const working_directory in_dir(dir.path());
 
     const auto r = run(c.args);
@@ -215,12 +221,36 @@ INSTANTIATE_TEST_SUITE_P(
                      "Process failed: ",
                      {"has the style \"\""},
                      {}},
-        command_case{"the default style no paragraph names fails",
+        // Every listed name is split at as the window splits at it: the default paragraph
+        // style, listed for paragraphs without a style, cuts before none of them.
+        command_case{"the listed default style no paragraph names writes one part",
                      {"--style=Normal", "--out", "out", "plain.docx"},
+                     0,
+                     "Successfully created 1 files!\n",
+                     "",
+                     {},
+                     {"01_a.docx"}},
+        command_case{"the listed default style writes one part standing alone too",
+                     {"--standalone", "--style", "Normal", "--out", "out", "sections.docx"},
+                     0,
+                     "Successfully created 1 files!\n",
+                     "",
+                     {},
+                     {"01_Preface.docx"}},
+        // A refused style on a document whose section breaks a standalone run has read.
+        command_case{"a misspelt style fails standing alone",
+                     {"--standalone", "--style", "No Such Style", "--out", "out", "sections.docx"},
                      1,
                      "",
                      "Process failed: ",
-                     {"\"Normal\"", "\"Normal\" (1 part)"},
+                     {"\"No Such Style\"", "\"Heading 1\" (3 parts)"},
+                     {}},
+        command_case{"an empty style fails standing alone in a dry run",
+                     {"--standalone", "--dry-run", "--style", "", "--out", "out", "sections.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"has the style \"\""},
                      {}},
         command_case{"a dry run fails too",
                      {"--dry-run", "--style", "Heading 2", "--out", "out", "book.docx"},
