@@ -72,29 +72,37 @@ struct directory_location {
     std::uint64_t offset = 0;
 };
 
-// The end record is normally last; when bytes follow it, look for the record libzip took: the
-// last one before them that holds the same comment length.
+// The end record is normally last, followed only by its comment. Otherwise it is looked for as
+// common readers look for it: back from the end over the last bytes a record and its comment can
+// take, for the last record that holds the comment length libzip read, fits in the file with its
+// comment, and describes a directory that ends before it starts; bytes may follow it.
 directory_location find_directory(const range_reader& file, zip_t* zip) {
     namespace eocd = records::end_of_directory;
     zip_int32_t comment_length = 0;
     zip_get_archive_comment(zip, &comment_length, ZIP_FL_ENC_RAW);
-    const std::uint64_t tail = eocd::size + static_cast<std::uint64_t>(std::max(comment_length, 0));
+    const std::uint64_t comment = static_cast<std::uint64_t>(std::max(comment_length, 0));
+    const std::uint64_t tail = eocd::size + comment;
     if (file.size() < tail) inconsistent();
     std::uint64_t eocd_offset = file.size() - tail;
     record end = file.read(eocd_offset, eocd::size);
-    if (end.u32(0) != eocd::signature) {
+    if (end.u32(0) != eocd::signature || end.u16(eocd::comment_length) != comment) {
         const std::uint64_t start =
-            eocd_offset > eocd::search_window ? eocd_offset - eocd::search_window : 0;
-        const record window = file.read(start, eocd_offset - start);
+            file.size() > eocd::search_window ? file.size() - eocd::search_window : 0;
+        const record window = file.read(start, file.size() - start);
         bool found = false;
-        for (std::size_t at = window.size(); at-- > 0 && !found;) {
-            if (window.size() - at >= eocd::size && window.u32(at) == eocd::signature &&
-                window.u16(at + eocd::comment_length) ==
-                    static_cast<std::uint64_t>(comment_length)) {
-                eocd_offset = start + at;
-                end = record(window.bytes().substr(at, eocd::size));
-                found = true;
+        for (std::size_t at = window.size() - eocd::size + 1; at-- > 0 && !found;) {
+            if (window.u32(at) != eocd::signature ||
+                window.u16(at + eocd::comment_length) != comment || window.size() - at < tail) {
+                continue;
             }
+            const std::uint64_t size = window.u32(at + eocd::directory_size);
+            const std::uint64_t offset = window.u32(at + eocd::directory_offset);
+            const bool in_zip64_records =
+                size == records::zip64_marker_32 || offset == records::zip64_marker_32;
+            if (!in_zip64_records && offset + size > start + at) continue;
+            eocd_offset = start + at;
+            end = record(window.bytes().substr(at, eocd::size));
+            found = true;
         }
         if (!found) inconsistent();
     }

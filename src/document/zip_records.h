@@ -15,8 +15,9 @@ inline constexpr int entry_count = 10;       // 2 bytes: entries in the whole di
 inline constexpr int directory_size = 12;    // 4 bytes
 inline constexpr int directory_offset = 16;  // 4 bytes
 inline constexpr int comment_length = 20;    // 2 bytes
-// How far before the end a record followed by a comment (or trailing bytes) may start.
-inline constexpr std::uint64_t search_window = 64 * 1024 + size;
+// How far before the end of the file a record is looked for when it is not last: the record
+// with the longest comment it can hold.
+inline constexpr std::uint64_t search_window = 0xFFFF + size;
 }  // namespace end_of_directory
 
 // Zip64 end of central directory locator (4.3.15), just before the end record.

@@ -558,6 +558,12 @@ std::vector<hostile_fixture> accepted_packages() {
     }
     std::vector<raw_entry> stored_main = docx_entries(sample_main);
     entry_named(stored_main, "word/document.xml") = stored_entry("word/document.xml", sample_main);
+    // Bytes after the end record, which every common reader skips: a stray byte, or a comment
+    // of the record's own and a line end after it.
+    const std::string docx = docx_bytes(sample_main);
+    std::string commented = docx;
+    commented[commented.size() - 2] = 7;
+    commented += "comment\r\n";
 
     return {
         {"zip64 entries", zip_archive(all([](raw_entry& e) { e.zip64 = true; }), true), {}},
@@ -576,6 +582,8 @@ std::vector<hostile_fixture> accepted_packages() {
          zip_archive(odd_names),
          {}},
         {"stored main part", zip_archive(stored_main), {}},
+        {"a stray byte after the end record", docx + '\0', {}},
+        {"a comment and a line end after the end record", commented, {}},
     };
 }
 
