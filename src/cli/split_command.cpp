@@ -156,13 +156,15 @@ outcome split_one(const split_options& options, const std::string& source,
     };
 
     terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
-    const engine::run_request request{.source = source,
-                                      .style_name = style,
-                                      .output_folder = output_folder,
-                                      .is_running = is_running,
-                                      .receiver = receiver,
-                                      .standalone = options.standalone,
-                                      .describe_no_cut = describe_no_cut};
+    const engine::run_request request{
+        .source = source,
+        .style_name = style,
+        .output_folder = output_folder,
+        .is_running = is_running,
+        .receiver = receiver,
+        .standalone = options.standalone,
+        .kept_files = {options.sources.begin(), options.sources.end()},
+        .describe_no_cut = describe_no_cut};
 
     if (options.dry_run) {
         engine::plan_process(request, [&out](const std::string& name) { out << name << "\n"; });

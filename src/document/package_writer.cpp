@@ -32,19 +32,30 @@ constexpr zip_uint64_t size_before_known = 1;
 }
 
 // A file that a part would replace is refused when it is the source (under its own path, or as
-// the same file under another name) or read-only; nothing when the name may be taken.
-std::optional<std::string> refusal_of_target(const zip_package& source, int folder,
+// the same file under another name), another file never to be written over, or read-only;
+// nothing when the name may be taken.
+std::optional<std::string> refusal_of_target(const zip_package& source,
+                                             const std::vector<named_file>& kept, int folder,
                                              const std::string& name) {
+    std::optional<file_identity> folder_identity;
     struct stat folder_st {};
-    if (::fstat(folder, &folder_st) == 0 &&
-        source.file().is_opened_path({folder_st.st_dev, folder_st.st_ino}, name)) {
-        return "it is the source document, which is never overwritten";
+    if (::fstat(folder, &folder_st) == 0) {
+        folder_identity = file_identity{folder_st.st_dev, folder_st.st_ino};
     }
     struct stat st {};
-    if (::fstatat(folder, name.c_str(), &st, 0) != 0) return std::nullopt;
-    if (file_identity{st.st_dev, st.st_ino} == source.identity()) {
+    const bool exists = ::fstatat(folder, name.c_str(), &st, 0) == 0;
+    std::optional<file_identity> target;
+    if (exists) target = file_identity{st.st_dev, st.st_ino};
+    if (source.file().named().is(folder_identity, name, target)) {
         return "it is the source document, which is never overwritten";
     }
+    for (const named_file& other : kept) {
+        if (other.is(folder_identity, name, target)) {
+            return "it is the source document " + other.path().string() +
+                   ", which is never overwritten";
+        }
+    }
+    if (!exists) return std::nullopt;
     const bool read_only =
         S_ISREG(st.st_mode) &&
         ((st.st_mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0);
@@ -145,7 +156,7 @@ void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int3
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const piece_source& replacement, const folder_choice& folder,
                         const std::string& name, file_operations& files, const commit_turn& turn,
-                        const copy_changes& changes) {
+                        const copy_changes& changes, const std::vector<named_file>& kept) {
     // The folder is chosen and opened when the copy first needs it; it is checked there too.
     std::optional<std::filesystem::path> chosen;
     unique_fd folder_fd;
@@ -159,7 +170,7 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
                 "cannot write '" + target().string() + "': output folder: " + std::strerror(errno);
             return -1;
         }
-        if (auto reason = refusal_of_target(source, folder_fd.get(), name)) {
+        if (auto reason = refusal_of_target(source, kept, folder_fd.get(), name)) {
             refusal = "cannot write '" + target().string() + "': " + *reason;
             return -1;
         }
@@ -170,7 +181,7 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
     const part_file::commit_check check = [&]() -> std::optional<std::string> {
         if (turn && !turn()) return "cannot write '" + target().string() + "': dropped";
         if (source.file().changed_since_open()) return changed_source_description;
-        if (auto reason = refusal_of_target(source, folder_fd.get(), name)) {
+        if (auto reason = refusal_of_target(source, kept, folder_fd.get(), name)) {
             return "cannot write '" + target().string() + "': " + *reason;
         }
         return std::nullopt;

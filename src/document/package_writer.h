@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/file_operations.h"
+#include "document/named_file.h"
 #include "document/xml_parser.h"
 #include "document/zip_package.h"
 
@@ -37,7 +38,8 @@ using commit_turn = std::function<bool()>;
 // compressed bytes (nothing is inflated or deflated again). The copy is written to a file
 // without a name (or a hidden one) in the folder and given its name when complete, so a failure
 // leaves nothing under `name` and a file already there keeps its content. Refuses to write over
-// the source package itself, under any path, and over a read-only file; refuses to give the
+// the source package itself, under any path, over the files `kept` names (as each path named
+// them, and those paths), and over a read-only file; refuses to give the
 // copy its name when the source has changed since it was opened (changed_source_description).
 // Every file operation goes through `files`. Throws quirelane::error "cannot write
 // 'FOLDER/NAME': reason" with the system's reason, or whatever `replacement` threw. `source`
@@ -45,7 +47,8 @@ using commit_turn = std::function<bool()>;
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const piece_source& replacement, const folder_choice& folder,
                         const std::string& name, file_operations& files = system_file_operations(),
-                        const commit_turn& turn = {}, const copy_changes& changes = {});
+                        const commit_turn& turn = {}, const copy_changes& changes = {},
+                        const std::vector<named_file>& kept = {});
 
 // The same with the whole replacement at hand and a folder known beforehand.
 void write_package_copy(const zip_package& source, const zip_entry& replaced,

@@ -31,16 +31,8 @@ source_file source_file::open(const std::filesystem::path& path) {
     file.size_ = static_cast<std::uint64_t>(st.st_size);
     file.modified_ = st.st_mtime;
     file.status_ = st;
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    struct stat folder_st {};
-    if (::stat(folder.c_str(), &folder_st) == 0) {
-        file.folder_ = file_identity{folder_st.st_dev, folder_st.st_ino};
-    }
+    file.named_ = named_file::look_at(path, file.identity_);
     return file;
-}
-
-bool source_file::is_opened_path(const file_identity& folder, std::string_view name) const {
-    return folder_ && *folder_ == folder && path_.filename().native() == name;
 }
 
 bool source_file::changed_since_open() const {

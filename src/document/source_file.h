@@ -10,15 +10,9 @@
 #include <string_view>
 
 #include "document/c_handles.h"
+#include "document/named_file.h"
 
 namespace quirelane::document {
-
-// Identity of a file on disk, to tell whether two paths name the same file.
-struct file_identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const file_identity&) const = default;
-};
 
 // The source document, opened once: the one descriptor serves its status, every read and every
 // check, so a run keeps reading the file it opened whatever later happens to its path.
@@ -34,9 +28,8 @@ class source_file {
     std::uint64_t size() const { return size_; }
     time_t modified() const { return modified_; }
 
-    // Whether `folder` (an open folder's identity) and `name` in it are the path the source was
-    // opened by, whatever file stands there now.
-    bool is_opened_path(const file_identity& folder, std::string_view name) const;
+    // The path it was opened by and the file it is.
+    const named_file& named() const { return named_; }
 
     // Whether the file's content may have changed since it was opened: its size or modification
     // time differ, or its change time moved without a change of its links, mode or owner to
@@ -53,7 +46,7 @@ class source_file {
     std::filesystem::path path_;
     unique_fd fd_;
     file_identity identity_;
-    std::optional<file_identity> folder_;  // of the path's folder, when it could be seen
+    named_file named_;
     std::uint64_t size_ = 0;
     time_t modified_ = 0;
     struct stat status_ {};  // as it was when opened

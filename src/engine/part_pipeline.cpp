@@ -40,8 +40,12 @@ std::size_t part_pipeline::default_writers() {
 
 part_pipeline::part_pipeline(const document::zip_package& source,
                              const document::zip_entry& main_part, document::file_operations& files,
-                             document::folder_choice large_part_folder, std::size_t writers)
-    : main_part_(main_part), files_(files), large_part_folder_(std::move(large_part_folder)) {
+                             document::folder_choice large_part_folder, std::size_t writers,
+                             std::vector<document::named_file> kept)
+    : main_part_(main_part),
+      files_(files),
+      large_part_folder_(std::move(large_part_folder)),
+      kept_(std::move(kept)) {
     for (std::size_t i = 0; i < std::max<std::size_t>(writers, 1); ++i) {
         readers_.push_back(std::make_unique<const document::zip_package>(source.another_reader()));
     }
@@ -210,7 +214,7 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     };
     try {
         document::write_package_copy(reader, *reader.find(main_part_.name), pieces, folder,
-                                     p.file_name, files_, wait_for_turn, p.changes);
+                                     p.file_name, files_, wait_for_turn, p.changes, kept_);
     } catch (...) {
         // Refused its turn: dropped, or after a failure that is already told.
         const std::lock_guard lock(mutex_);

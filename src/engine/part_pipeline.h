@@ -28,10 +28,12 @@ class part_pipeline {
   public:
     // `source` is read through a handle of its own for each writing thread; `main_part` is the
     // entry replaced in every part. `large_part_folder` is asked, on a writing thread, for the
-    // folder of a part that outgrows memory before it is saved. `writers` threads write.
+    // folder of a part that outgrows memory before it is saved. `writers` threads write. No part
+    // is written over the source or over a file `kept` names.
     part_pipeline(const document::zip_package& source, const document::zip_entry& main_part,
                   document::file_operations& files, document::folder_choice large_part_folder,
-                  std::size_t writers = default_writers());
+                  std::size_t writers = default_writers(),
+                  std::vector<document::named_file> kept = {});
     // Drops every part not yet saved and waits for the writing threads.
     ~part_pipeline();
     part_pipeline(const part_pipeline&) = delete;
@@ -62,6 +64,7 @@ class part_pipeline {
     const document::zip_entry& main_part_;
     document::file_operations& files_;
     document::folder_choice large_part_folder_;
+    const std::vector<document::named_file> kept_;
 
     std::mutex mutex_;
     // Each side waits on its own condition, so that a change wakes only those it concerns.

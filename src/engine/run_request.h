@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document/file_operations.h"
 #include "engine/run_receiver.h"
@@ -33,6 +34,10 @@ struct run_request {
     // the source, it takes its own section's page setup, and markers whose other end went to
     // another part are left out. Off, a part is the source with only its body changed.
     bool standalone = false;
+    // Files no part may be written over beside the source, such as the other sources of one
+    // command, those split before and those still to be read: each as its path names it when
+    // the run starts, and that path, whatever stands there later.
+    std::vector<std::filesystem::path> kept_files = {};
     // How many parts may be written at once, each on a thread of its own; 0 for one per core.
     std::size_t writers = 0;
     // When set, asked (on the run's thread, only then) about a style that cuts the body nowhere,

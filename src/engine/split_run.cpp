@@ -225,13 +225,18 @@ void run_process(const run_request& request) {
     const stop_request stop = [&request] { return !request.is_running.load(); };
     int file_count = 0;
     try {
+        std::vector<document::named_file> kept;
+        for (const auto& path : request.kept_files) {
+            kept.push_back(document::named_file::look_at(path));
+        }
         const request_plan planned = plan_request(request, stop);
         const run_plan& plan = planned.plan;
         const document::main_part_template main_part(plan.document);
         part_pipeline pipeline(
             plan.document.package(), plan.document.main_part(), request.files,
             request.output_folder,
-            request.writers > 0 ? request.writers : part_pipeline::default_writers());
+            request.writers > 0 ? request.writers : part_pipeline::default_writers(),
+            std::move(kept));
         part_writer writer(request, plan.body, main_part, pipeline, planned.standalone.get());
         document::child_stream body;
         body.observer = &writer;

@@ -121,6 +121,34 @@ TEST(split_command, several_sources_each_go_to_a_folder_of_their_own) {
               (std::vector<std::string>{"01_B1.docx", "02_B2.docx"}));
 }
 
+// No part of a command is written over a source of that command: here the second source
+// stands where the first source's first part would go, under that name or as another name of
+// the same file. The first split fails there and the second is split whole.
+TEST(split_command, never_writes_a_part_over_another_source_of_the_command) {
+    for (const bool hard_link : {false, true}) {
+        SCOPED_TRACE(hard_link ? "another name of the same file" : "the same path");
+        temp_dir dir;
+        test::write_docx(dir / "book.docx", book(), styles);
+        std::filesystem::create_directories(dir / "out" / "book");
+        const auto second = dir / "out" / "book" / "01_Preface.docx";
+        const auto second_source = hard_link ? dir / "second.docx" : second;
+        test::write_docx(second_source, para("Kept", "Heading1") + para("text"), styles);
+        if (hard_link) std::filesystem::create_hard_link(second_source, second);
+        const std::string before = test::file_bytes(second_source);
+
+        const auto r = run({"--style", "Heading 1", "--out", (dir / "out").string(),
+                            (dir / "book.docx").string(), second_source.string()});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("Process failed: cannot write '" + second.string() +
+                             "': it is the source document " + second_source.string() +
+                             ", which is never overwritten"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(test::file_bytes(second), before);
+        EXPECT_EQ(r.out, "Successfully created 1 files!\n");
+    }
+}
+
 // Runs in the folder it is given while it lives, so that a case can name a source such as
 // "-x.docx" as it is typed.
 class working_directory {
