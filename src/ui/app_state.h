@@ -7,7 +7,8 @@
 namespace quirelane::ui {
 
 // What the window and a run share: the two chosen paths and the folder of the run under one
-// lock, and the running flag. The window sets and clears the flag; a run only reads it.
+// lock, and the running flag. The window sets and clears the flag; a run only reads it. A run
+// takes the paths when it starts and reads none of them again.
 class app_state {
   public:
     std::string input_file() const {
@@ -27,15 +28,7 @@ class app_state {
         output_dir_ = std::move(path);
     }
 
-    // The output folder for the part a run is about to write, remembered as the run's folder.
-    std::string output_dir_for_part() {
-        std::lock_guard lock(paths_mutex_);
-        run_folder_ = output_dir_;
-        return output_dir_;
-    }
-    // The folder of the run under way or last run: the one it last wrote a part to, which is not
-    // the one it started with when another was chosen during the run; before its first part, the
-    // one it started with (set_run_folder).
+    // The output folder of the run under way or last run, as it was when the run started.
     std::string run_folder() const {
         std::lock_guard lock(paths_mutex_);
         return run_folder_;

@@ -45,6 +45,14 @@ QString last_component(const QString& path) {
     return from_native(std::filesystem::path(to_native(path)).filename().string());
 }
 
+// How a dropped document is taken: as a copy, or as a link where the drag offers no copy;
+// never as a move, after which the application the drag came from may delete the user's file.
+std::optional<Qt::DropAction> drop_action(Qt::DropActions possible) {
+    if (possible.testFlag(Qt::CopyAction)) return Qt::CopyAction;
+    if (possible.testFlag(Qt::LinkAction)) return Qt::LinkAction;
+    return std::nullopt;
+}
+
 // The first local .docx file among dragged URLs; empty when there is none.
 QString dropped_document(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) return {};
@@ -320,17 +328,22 @@ void MainApp::start_task() {
     btn_run_->setEnabled(false);
     progress_->setValue(0);
     lbl_percent_->setText(QStringLiteral("0%"));
+    // A run takes what is chosen when it starts; a document, style, folder or option chosen
+    // during it applies to the next run.
+    const std::string source = state_->input_file();
+    const std::string folder = state_->output_dir();
     const std::string target_style_name = selected_style().toStdString();
     const bool standalone = chk_standalone_->isChecked();
-    state_->set_run_folder(state_->output_dir());
+    state_->set_run_folder(folder);
 
     if (receiver_) receiver_->detach();
     receiver_ = std::make_shared<window_receiver>(*this);
     // The worker holds its own share of the state and the receiver, never the window.
-    runs_->start([target_style_name, standalone, state = state_, receiver = receiver_] {
-        engine::run_process({.source = state->input_file(),
+    runs_->start([source, folder, target_style_name, standalone, state = state_,
+                  receiver = receiver_] {
+        engine::run_process({.source = source,
                              .style_name = target_style_name,
-                             .output_folder = [&state] { return state->output_dir_for_part(); },
+                             .output_folder = [&folder] { return std::filesystem::path(folder); },
                              .is_running = state->is_running,
                              .receiver = *receiver,
                              .standalone = standalone});
@@ -351,9 +364,7 @@ void MainApp::finish_ui(int count) {
     progress_->setValue(100);
     lbl_percent_->setText(QStringLiteral("100%"));
     reset_buttons();
-    // The folder the run wrote its last part to (the output folder at its start when it wrote
-    // none): a folder chosen during the run took the parts after it, so the newest files are
-    // there.
+    // The folder the run wrote to, whatever was chosen during it.
     const std::string folder = state_->run_folder();
     std::optional<QString> offered;
     if (!folder.empty()) offered = from_native(folder);
@@ -383,10 +394,12 @@ bool MainApp::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDragMoveEvent*>(event);
-                const bool taken = !dropped_document(drag->mimeData()).isEmpty();
+                const auto action = drop_action(drag->possibleActions());
+                const bool taken = action && !dropped_document(drag->mimeData()).isEmpty();
                 show_drop_target(*main_frame_, taken);
                 if (taken) {
-                    drag->acceptProposedAction();
+                    drag->setDropAction(*action);
+                    drag->accept();
                     return true;
                 }
                 break;
@@ -397,9 +410,11 @@ bool MainApp::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Drop: {
                 show_drop_target(*main_frame_, false);
                 auto* drop = static_cast<QDropEvent*>(event);
+                const auto action = drop_action(drop->possibleActions());
                 const QString path = dropped_document(drop->mimeData());
-                if (!path.isEmpty()) {
-                    drop->acceptProposedAction();
+                if (action && !path.isEmpty()) {
+                    drop->setDropAction(*action);
+                    drop->accept();
                     choose_input_file(path);
                     return true;
                 }

@@ -297,6 +297,38 @@ TEST_F(input_selection, dropping_a_docx_does_what_choosing_it_does) {
     EXPECT_EQ(dialogs->file_dialogs, 0);
 }
 
+// A drop is taken as a copy, or as a link when the drag offers no copy; a drag that offers only
+// to move the file is refused, since its source application may then delete the file.
+TEST_F(input_selection, a_dropped_document_is_taken_as_a_copy_or_a_link_never_moved) {
+    write_docx(dir / "report.docx", para("A", "Heading1"), heading_styles);
+    struct action_case {
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers keys;  // Shift asks for a move where one is offered
+        std::optional<Qt::DropAction> taken;
+    };
+    for (const action_case& c : std::vector<action_case>{
+             {Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, Qt::CopyAction},
+             {Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::NoModifier, Qt::CopyAction},
+             {Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, Qt::LinkAction},
+             {Qt::MoveAction, Qt::NoModifier, std::nullopt}}) {
+        SCOPED_TRACE(testing::Message() << "offered " << c.offered.toInt());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(qpath(dir / "report.docx"))});
+        const QPoint at(root->width() / 2, root->height() / 2);
+        QDragEnterEvent enter(at, c.offered, &mime, Qt::LeftButton, c.keys);
+        QApplication::sendEvent(root.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.taken.has_value());
+        QDropEvent drop(QPointF(at), c.offered, &mime, Qt::LeftButton, c.keys);
+        QApplication::sendEvent(root.get(), &drop);
+        EXPECT_EQ(drop.isAccepted(), c.taken.has_value());
+        if (c.taken) {
+            EXPECT_EQ(enter.dropAction(), *c.taken);
+            EXPECT_EQ(drop.dropAction(), *c.taken);
+        }
+    }
+    EXPECT_EQ(label("lbl_file")->text(), "report.docx");
+}
+
 TEST_F(input_selection, dropping_anything_else_is_refused) {
     std::ofstream(dir / "notes.txt") << "text";
     for (const QList<QUrl>& urls :

@@ -143,12 +143,13 @@ TEST_F(run_control_with_snapshots, stop_ends_the_run_with_stopped_and_keeps_the_
     }
 }
 
-// "Open Folder" in the box that ends a run opens the folder the run wrote its last part to: a
-// folder chosen during the run takes the parts after it.
+// "Open Folder" in the box that ends a run opens the folder the run wrote to. A run takes its
+// source, style, folder and option when it starts: another document, style or folder chosen
+// during it (a document dropped on the window, say) applies to the next run.
 struct open_folder_case {
     const char* name;
     bool stop;            // press Stop during the run
-    bool change_folder;   // choose another output folder during the run
+    bool change_inputs;   // choose another document and output folder during the run
     const char* offered;  // the folder offered
 };
 
@@ -160,6 +161,7 @@ class open_folder_cases : public window_test,
 TEST_P(open_folder_cases, open_the_folder_the_run_wrote_to) {
     const open_folder_case& c = GetParam();
     write_chapters(dir / "long.docx", 40, 1500);
+    write_chapters(dir / "other.docx", 3, 1);
     std::filesystem::create_directory(dir / "out");
     std::filesystem::create_directory(dir / "later");
     choose(dir / "long.docx", dir / "out");
@@ -168,7 +170,8 @@ TEST_P(open_folder_cases, open_the_folder_the_run_wrote_to) {
     QObject::connect(bar(), &QProgressBar::valueChanged, [&](int v) {
         if (acted || v < 10 || v == 100) return;
         acted = true;
-        if (c.change_folder) {
+        if (c.change_inputs) {
+            app->choose_input_file(QString::fromStdString((dir / "other.docx").string()));
             dialogs->folder_answers.push_back(QString::fromStdString((dir / "later").string()));
             button("btn_folder")->click();
         }
@@ -180,16 +183,19 @@ TEST_P(open_folder_cases, open_the_folder_the_run_wrote_to) {
     ASSERT_TRUE(acted);
     const QString offered = QString::fromStdString((dir / c.offered).string());
     EXPECT_EQ(dialogs->boxes[0].title, c.stop ? "Stopped" : "Done");
+    if (!c.stop) EXPECT_EQ(dialogs->boxes[0].message, "Successfully created 40 files!");
     EXPECT_EQ(dialogs->boxes[0].folder, offered);
     EXPECT_EQ(dialogs->opened_folders, std::vector<QString>{offered});
-    EXPECT_FALSE(file_names(dir / c.offered).empty());
+    EXPECT_EQ(file_names(dir / "out").size(), c.stop ? file_names(dir / "out").size() : 40u);
+    EXPECT_FALSE(file_names(dir / "out").empty());
+    EXPECT_TRUE(file_names(dir / "later").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(window, open_folder_cases,
                          ::testing::Values(open_folder_case{"done", false, false, "out"},
                                            open_folder_case{"stopped", true, false, "out"},
-                                           open_folder_case{"done_after_choosing_another_folder",
-                                                            false, true, "later"}),
+                                           open_folder_case{"done_after_choosing_other_inputs",
+                                                            false, true, "out"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(run_control_with_snapshots, a_failed_run_shows_the_error_and_resets_the_buttons_only) {
