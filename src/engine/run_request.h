@@ -20,8 +20,9 @@ struct run_request {
     std::filesystem::path source;
     // The display name of the style to cut at; empty cuts nowhere but at a style of empty id.
     std::string style_name;
-    // The folder a part goes to, asked for each part as it is written, so that a folder chosen
-    // during a run receives the parts written after the choice.
+    // The folder a part goes to, asked for each part as it is written (the command line makes
+    // the folder when the first part needs it). The window gives the folder chosen when the run
+    // started, so that every part of a run lands in one folder.
     std::function<std::filesystem::path()> output_folder;
     // Cleared from outside to stop the run before its next element; the run only reads it.
     const std::atomic<bool>& is_running;
