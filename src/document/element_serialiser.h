@@ -21,8 +21,15 @@ class element_serialiser {
     // quirelane::error when the serialiser fails.
     std::string_view serialise(xmlDoc* doc, xmlNode* element);
 
+    // What the buffer has flushed so far, and whether taking it failed (out of memory): the
+    // buffer's output callback says so instead of throwing through libxml2's frames.
+    struct output {
+        std::string text;
+        bool failed = false;
+    };
+
   private:
-    std::string text_;  // what the buffer has flushed so far; the buffer writes into it
+    output output_;
     xml_output_buffer_ptr buffer_;
 };
 

@@ -176,7 +176,8 @@ int list_counter::count(const list_item& item) {
         }
     }
     const auto at = static_cast<std::size_t>(item.level);
-    const int value = s.used[at] ? s.value[at] + 1 : definitions_.start_of(item.num_id, item.level);
+    const int value =
+        s.used[at] ? counted_on(s.value[at]) : definitions_.start_of(item.num_id, item.level);
     s.value[at] = value;
     s.used[at] = true;
     for (int l = item.level + 1; l < numbering_definitions::level_count; ++l) {
@@ -201,7 +202,7 @@ int list_counter::next(const list_item& item, int level) const {
     if (!a) return 0;
     const auto it = states_.find(a->id);
     const auto at = static_cast<std::size_t>(level);
-    if (it != states_.end() && it->second.used[at]) return it->second.value[at] + 1;
+    if (it != states_.end() && it->second.used[at]) return counted_on(it->second.value[at]);
     return definitions_.start_of(item.num_id, level);
 }
 

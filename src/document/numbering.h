@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 
 #include <array>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,14 @@
 #include "document/styles.h"
 
 namespace quirelane::document {
+
+// The number `steps` after `value` in a count, which stops at the largest int instead of
+// wrapping round to negative numbers (a list may start at 2147483647).
+constexpr int counted_on(int value, long long steps = 1) {
+    const long long next = static_cast<long long>(value) + steps;
+    return next > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                  : static_cast<int>(next);
+}
 
 // Where a paragraph stands in a list: the list instance (w:num) and the level.
 struct list_item {

@@ -9,6 +9,7 @@
 #include "document/limits.h"
 #include "document/wordml_package.h"
 #include "document/xml_names.h"
+#include "document/xml_parse_state.h"
 #include "document/xml_parser.h"
 
 namespace quirelane::document {
@@ -53,8 +54,8 @@ std::optional<std::string> val_attribute(int nb_attributes, const xmlChar** attr
     return std::nullopt;
 }
 
-void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri, int,
-              const xmlChar**, int nb_attributes, int, const xmlChar** attributes) {
+void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_attributes,
+                const xmlChar** attributes) {
     auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
     ++scan.depth;
     if (!scan.root_checked) {
@@ -94,7 +95,7 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar
     }
 }
 
-void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+void scan_end(void* ctx) {
     auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
     if (scan.in_paragraph_properties && scan.depth == 4) {
         scan.in_paragraph_properties = false;
@@ -114,6 +115,25 @@ void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
         stop_stream(ctx);
     }
     --scan.depth;
+}
+
+// Called by libxml2: what the scan throws (memory running out) ends the parse and is thrown
+// from it, never through libxml2's frames.
+void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri, int,
+              const xmlChar**, int nb_attributes, int, const xmlChar** attributes) {
+    try {
+        scan_start(ctx, localname, uri, nb_attributes, attributes);
+    } catch (...) {
+        record_failure(ctx);
+    }
+}
+
+void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    try {
+        scan_end(ctx);
+    } catch (...) {
+        record_failure(ctx);
+    }
 }
 
 }  // namespace

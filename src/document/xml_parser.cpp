@@ -51,14 +51,22 @@ void install_entity_guard() {
 
 // Keeps the first error instead of libxml2's default printing to stderr. Warnings (such as a
 // relative namespace URI) are not faults of the part and are dropped.
+// Keeps `message` as the parse's first error unless it has one. Called from libxml2's frames:
+// when memory runs out for the text, the parse goes on without it.
+void keep_first_error(parse_state& st, const char* message, int line) noexcept {
+    if (!st.first_error.empty()) return;
+    try {
+        st.first_error = message ? message : "not well-formed XML";
+        st.first_error_line = line;
+    } catch (...) {
+    }
+}
+
 void record_error(void* ctx, xmlErrorPtr err) {
     if (!ctx || !err || err->level < XML_ERR_ERROR) return;
     auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
     if (!ctxt->_private) return;
-    parse_state& st = state_of(ctxt);
-    if (!st.first_error.empty()) return;
-    st.first_error = err->message ? err->message : "not well-formed XML";
-    st.first_error_line = err->line;
+    keep_first_error(state_of(ctxt), err->message, err->line);
 }
 
 // Errors that libxml2 raises without a parser context (an encoding converter meeting bytes it
@@ -68,11 +76,9 @@ thread_local parse_state* current_state = nullptr;
 
 void record_context_free_error(void*, xmlErrorPtr err) {
     if (!current_state || !err || err->level < XML_ERR_ERROR) return;
-    if (!current_state->first_error.empty()) return;
-    current_state->first_error = err->message ? err->message : "not well-formed XML";
     // The converter runs ahead of the parser, so the parser's own line is not where the bytes
     // are; without a line of its own, the error takes the line where the parse ended.
-    current_state->first_error_line = err->line;
+    keep_first_error(*current_state, err->message, err->line);
 }
 
 // A few of libxml2's errors skip the structured handler and go to the generic one, which
@@ -85,7 +91,7 @@ void record_generic_error(void*, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    current_state->first_error = message;
+    keep_first_error(*current_state, message, 0);
 }
 
 // Routes this thread's context-free libxml2 errors to one parse while it lives, then restores
@@ -145,8 +151,11 @@ void depth_checked_start(void* ctx, const xmlChar* localname, const xmlChar* pre
     if (++st.depth > xmlParserMaxDepth + 1) {
         auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
         st.too_deep = true;
-        st.first_error = "Excessive depth in document: " + std::to_string(xmlParserMaxDepth);
-        st.first_error_line = xmlSAX2GetLineNumber(ctxt);
+        char message[64];
+        std::snprintf(message, sizeof message, "Excessive depth in document: %u",
+                      static_cast<unsigned>(xmlParserMaxDepth));
+        st.first_error.clear();
+        keep_first_error(st, message, xmlSAX2GetLineNumber(ctxt));
         xmlStopParser(ctxt);
         return;
     }

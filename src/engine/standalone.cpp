@@ -230,7 +230,9 @@ struct standalone_census::state {
     std::string element_name;  // the local name of the current body element
     bool in_paragraph_properties_of_body_paragraph = false;
 
-    // The paragraphs open now, innermost last, each until its list item is known.
+    // The paragraphs open now, innermost last, each until its list item is known. A paragraph
+    // holding a property twice (two w:pStyle, two w:numId) is numbered by the last, as readers
+    // number it; the editor changes that one.
     struct paragraph {
         int depth = 0;
         bool decided = false;
@@ -338,7 +340,7 @@ struct standalone_census::state {
         if (parsed->reset) {
             current = *parsed->reset;
         } else if (!parsed->repeat) {
-            ++current;
+            current = document::counted_on(current);
         }
         sequence_fields.push_back(
             {f.ordinal, element(), parsed->identifier, current, parsed->reset.has_value()});
@@ -396,7 +398,8 @@ void standalone_census::start(int depth, std::string_view local_name, std::strin
         }
     }
     if (local_name == "p") {
-        s.paragraphs.push_back({depth, false, false, false, {}, {}, {}});
+        state::paragraph& p = s.paragraphs.emplace_back();
+        p.depth = depth;
         return;
     }
 
@@ -520,7 +523,7 @@ standalone_plan standalone_census::plan(const body_plan& body, const std::set<st
         std::array<int, level_count> value{};
         std::array<bool, level_count> used{};
         int predicted(std::size_t level) const {
-            return used[level] ? value[level] + 1 : starts[level];
+            return used[level] ? document::counted_on(value[level]) : starts[level];
         }
     };
     std::map<std::string, std::size_t> first_part_of_list;  // abstract id -> first part with it
@@ -585,7 +588,7 @@ standalone_plan standalone_census::plan(const body_plan& body, const std::set<st
                                                  body.parts[k].first_element) -
                                 references.begin();
             if (before > 0)
-                plan.parts[k].*start = settings_of_kind.start + static_cast<int>(before);
+                plan.parts[k].*start = document::counted_on(settings_of_kind.start, before);
         }
     };
     note_starts(s.footnotes, s.footnote_settings, &standalone_part::footnote_start);
@@ -749,25 +752,35 @@ struct standalone_editor::state {
         return document::attribute(element, ns, name);
     }
 
-    // The list item of a paragraph, from its own properties; the new instance given if any.
+    // The list item of a paragraph from its own properties, read as the census reads them: the
+    // last w:pStyle of its first w:pPr, and the last w:numId and w:ilvl with a value in any of
+    // its w:numPr. The new instance given, if any, goes into that w:numId, which readers take.
     void decide(paragraph& p) {
         p.decided = true;
         xmlNode* properties = document::child_named(p.node, "pPr");
         std::string style;
         std::optional<std::string> num_id;
         std::optional<int> level;
-        xmlNode* numbering_properties = nullptr;
-        if (properties) {
-            if (xmlNode* s = document::child_named(properties, "pStyle")) {
-                style = value_of(s, "val").value_or("");
-            }
-            numbering_properties = document::child_named(properties, "numPr");
-            if (numbering_properties) {
-                if (xmlNode* n = document::child_named(numbering_properties, "numId")) {
-                    num_id = value_of(n, "val");
-                }
-                if (xmlNode* l = document::child_named(numbering_properties, "ilvl")) {
-                    level = number(value_of(l, "val").value_or(""));
+        xmlNode* numbering_properties = nullptr;  // the last w:numPr
+        xmlNode* id_element = nullptr;
+        xmlNode* level_element = nullptr;
+        for (xmlNode* c = properties ? properties->children : nullptr; c; c = c->next) {
+            if (is_element(c, ns, "pStyle")) {
+                style = value_of(c, "val").value_or("");
+            } else if (is_element(c, ns, "numPr")) {
+                numbering_properties = c;
+                for (xmlNode* n = c->children; n; n = n->next) {
+                    if (is_element(n, ns, "numId")) {
+                        if (auto v = value_of(n, "val")) {
+                            num_id = std::move(v);
+                            id_element = n;
+                        }
+                    } else if (is_element(n, ns, "ilvl")) {
+                        if (auto v = value_of(n, "val")) {
+                            level = number(*v);
+                            level_element = n;
+                        }
+                    }
                 }
             }
         }
@@ -792,13 +805,13 @@ struct standalone_editor::state {
                 properties, numbering_properties,
                 {"pStyle", "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl"});
         }
-        xmlNode* level_element = document::child_named(numbering_properties, "ilvl");
+        if (!level_element) level_element = document::child_named(numbering_properties, "ilvl");
         if (!level_element) {
             level_element = document::new_element(numbering_properties, "ilvl");
             document::insert_child(numbering_properties, level_element, {});
             document::set_attribute(level_element, "val", std::to_string(item->level));
         }
-        xmlNode* id_element = document::child_named(numbering_properties, "numId");
+        if (!id_element) id_element = document::child_named(numbering_properties, "numId");
         if (!id_element) {
             id_element = document::new_element(numbering_properties, "numId");
             xmlAddNextSibling(level_element, id_element);
@@ -1003,7 +1016,8 @@ struct standalone_parts::state {
                 const std::string id = document::attribute(n, ns, "abstractNumId").value_or("");
                 abstracts[id] = n;
                 last_abstract = n;
-                next_abstract_id = std::max<long>(next_abstract_id, number(id).value_or(0) + 1);
+                next_abstract_id =
+                    std::max<long>(next_abstract_id, long{number(id).value_or(0)} + 1);
             }
         }
         std::vector<document::xml_node_ptr> added;

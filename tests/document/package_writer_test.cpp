@@ -3,12 +3,45 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
+#include <new>
+
+#include "document/function_source.h"
 #include "support/test_package.h"
 
 namespace quirelane::document {
 namespace {
 
 using test::temp_dir;
+
+// What a libzip function source's state throws (memory running out while it reads) fails that
+// command with a libzip error: it never crosses libzip's frames.
+TEST(function_source, a_throwing_state_fails_the_command_with_a_memory_error) {
+    struct throwing_state : function_source_state {
+        zip_int64_t handle(void*, zip_uint64_t, zip_source_cmd_t cmd) {
+            switch (cmd) {
+                case ZIP_SOURCE_SUPPORTS:
+                    return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                          ZIP_SOURCE_CLOSE, ZIP_SOURCE_ERROR,
+                                                          ZIP_SOURCE_FREE, -1);
+                case ZIP_SOURCE_OPEN:
+                case ZIP_SOURCE_CLOSE:
+                    return 0;
+                default:
+                    throw std::bad_alloc();
+            }
+        }
+    };
+    zip_error_owner err;
+    const zip_source_ptr source(
+        create_function_source(std::make_unique<throwing_state>(), err.get()));
+    ASSERT_TRUE(source);
+    ASSERT_EQ(zip_source_open(source.get()), 0);
+    char bytes[16];
+    EXPECT_EQ(zip_source_read(source.get(), bytes, sizeof bytes), -1);
+    EXPECT_EQ(zip_error_code_zip(zip_source_error(source.get())), ZIP_ER_MEMORY);
+    zip_source_close(source.get());
+}
 
 // An archive with a stored entry, a deflated one and a directory entry, as word processors and
 // zip tools write them.

@@ -281,6 +281,21 @@ TEST(standalone, a_list_across_a_cut_goes_on_and_a_restart_override_is_kept) {
         (std::vector<std::vector<std::string>>{{"1.", "i)", "ii)"}, {"2.", "iii)", "i)", "ii)"}}));
 }
 
+// A paragraph that holds w:numId twice is numbered by the last, as readers number it: the part
+// numbers it where the source did, through that same element.
+TEST(standalone, a_paragraph_numbered_twice_goes_on_by_its_last_list_reference) {
+    temp_dir dir;
+    const std::string twice =
+        "<w:p><w:pPr><w:pStyle w:val=\"List\"/><w:numPr><w:ilvl w:val=\"0\"/>"
+        "<w:numId w:val=\"3\"/><w:numId w:val=\"2\"/></w:numPr></w:pPr>"
+        "<w:r><w:t>three</w:t></w:r></w:p>";
+    write_document(dir / "in.docx", item("Part one", "Heading1") + item("one", "List", "2") +
+                                        item("two", "List", "2") + item("Part two", "Heading1") +
+                                        twice);
+    EXPECT_EQ(numbers_of(split(dir, "Heading 1", true)),
+              (std::vector<std::vector<std::string>>{{"1.", "i)", "ii)"}, {"2.", "iii)"}}));
+}
+
 // A part's first section starts its notes where they stood in the source: its last section
 // when it has one section, else its first section break.
 TEST(standalone, note_numbers_go_on_from_where_they_stood) {

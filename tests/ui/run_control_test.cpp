@@ -183,11 +183,13 @@ TEST_P(open_folder_cases, open_the_folder_the_run_wrote_to) {
     ASSERT_TRUE(acted);
     const QString offered = QString::fromStdString((dir / c.offered).string());
     EXPECT_EQ(dialogs->boxes[0].title, c.stop ? "Stopped" : "Done");
-    if (!c.stop) EXPECT_EQ(dialogs->boxes[0].message, "Successfully created 40 files!");
     EXPECT_EQ(dialogs->boxes[0].folder, offered);
     EXPECT_EQ(dialogs->opened_folders, std::vector<QString>{offered});
-    EXPECT_EQ(file_names(dir / "out").size(), c.stop ? file_names(dir / "out").size() : 40u);
     EXPECT_FALSE(file_names(dir / "out").empty());
+    if (!c.stop) {
+        EXPECT_EQ(dialogs->boxes[0].message, "Successfully created 40 files!");
+        EXPECT_EQ(file_names(dir / "out").size(), 40u);
+    }
     EXPECT_TRUE(file_names(dir / "later").empty());
 }
 
