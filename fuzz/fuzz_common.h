@@ -1,7 +1,8 @@
 #pragma once
 
 // What both fuzz targets share: a scratch folder per process and the whole user path on a file
-// (list the styles, then split into a folder that is emptied after each input).
+// (list the styles, then split, as it is and standing alone, into a folder that is emptied after
+// each run).
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "document/style_list.h"
@@ -48,9 +50,42 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Lists the styles of the package at `source`, then splits it at the first listed style (or at
-// Heading1) into the scratch output folder, which is emptied afterwards. Nothing may escape as
-// an exception: run_process never throws, and read_style_list only throws quirelane::error.
+// Empties the scratch output folder.
+inline void clear_output() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(scratch() / "out", ec)) {
+        std::filesystem::remove_all(e.path(), ec);
+    }
+}
+
+// One run over `source` at `style` into the scratch output folder, emptied afterwards: a split,
+// or with `dry_run` only the names. With `refuse_no_cut` a style that cuts nowhere fails the
+// run before anything is written, as a misspelt --style does.
+inline void run_once(const std::filesystem::path& source, const std::string& style,
+                     bool standalone, bool dry_run = false, bool refuse_no_cut = false) {
+    std::atomic<bool> is_running{true};
+    stopping_receiver receiver(is_running);
+    engine::run_request request{.source = source,
+                                .style_name = style,
+                                .output_folder = [] { return scratch() / "out"; },
+                                .is_running = is_running,
+                                .receiver = receiver,
+                                .standalone = standalone};
+    if (refuse_no_cut) {
+        request.describe_no_cut = [] { return std::optional<std::string>("cuts nowhere"); };
+    }
+    if (dry_run) {
+        engine::plan_process(request, [](const std::string&) {});
+    } else {
+        engine::run_process(request);
+    }
+    clear_output();
+}
+
+// The user's paths through a package: list its styles, split it at the first listed style (or
+// at Heading1) as it is and with every part standing alone, then ask a standalone run and a
+// standalone dry run for a style no paragraph has, which end in their first pass. Nothing may
+// escape as an exception: the runs never throw, and read_style_list only throws quirelane::error.
 inline void split_package(const std::filesystem::path& source) {
     std::string style = "Heading1";
     try {
@@ -58,18 +93,10 @@ inline void split_package(const std::filesystem::path& source) {
         if (!names.empty()) style = names.front();
     } catch (const std::exception&) {
     }
-    std::atomic<bool> is_running{true};
-    stopping_receiver receiver(is_running);
-    engine::run_process({.source = source,
-                         .style_name = style,
-                         .output_folder = [] { return scratch() / "out"; },
-                         .is_running = is_running,
-                         .receiver = receiver});
-
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(scratch() / "out", ec)) {
-        std::filesystem::remove_all(e.path(), ec);
-    }
+    run_once(source, style, false);
+    run_once(source, style, true);
+    run_once(source, "No Such Style", true, false, true);
+    run_once(source, "", true, true, true);
 }
 
 }  // namespace quirelane::fuzz

@@ -1,4 +1,5 @@
-// Bytes as the main document part of an otherwise valid package: list the styles and split.
+// Bytes as the main document part of an otherwise valid package, which a standalone split reads
+// lists, notes and an image from: list the styles and split.
 
 #include <zip.h>
 
@@ -28,13 +29,47 @@ const char* const main_rels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-    "relationships/styles\" Target=\"styles.xml\"/></Relationships>";
+    "relationships/styles\" Target=\"styles.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/numbering\" Target=\"numbering.xml\"/>"
+    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/settings\" Target=\"settings.xml\"/>"
+    "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/footnotes\" Target=\"footnotes.xml\"/>"
+    "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/image\" Target=\"media/image1.png\"/></Relationships>";
+// What a standalone split reads beside the main part: lists (one numbered through the heading
+// style), note settings and notes, and an image a part may or may not reach.
+const char* const numbering =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering "
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+    "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\">"
+    "<w:start w:val=\"1\"/><w:lvlRestart w:val=\"0\"/><w:lvlText w:val=\"%1.%2\"/></w:lvl>"
+    "</w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\">"
+    "<w:start w:val=\"3\"/><w:pStyle w:val=\"Heading1\"/></w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+    "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+    "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+    "<w:startOverride w:val=\"1\"/></w:lvlOverride></w:num></w:numbering>";
+const char* const settings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings "
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:footnotePr><w:numStart w:val=\"1\"/><w:footnote w:id=\"-1\"/><w:footnote w:id=\"0\"/>"
+    "</w:footnotePr></w:settings>";
+const char* const footnotes =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:footnotes "
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:footnote>"
+    "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p/></w:footnote>"
+    "<w:footnote w:id=\"1\"><w:p><w:r><w:t>one</w:t></w:r></w:p></w:footnote>"
+    "<w:footnote w:id=\"2\"><w:p><w:r><w:t>two</w:t></w:r></w:p></w:footnote></w:footnotes>";
 const char* const styles =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles "
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
     "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
     "</w:style><w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
-    "</w:style></w:styles>";
+    "<w:pPr><w:numPr><w:numId w:val=\"2\"/></w:numPr></w:pPr></w:style></w:styles>";
 
 void write_package(const std::filesystem::path& path, const std::string& main_part) {
     const std::vector<std::pair<const char*, std::string>> entries = {
@@ -43,6 +78,10 @@ void write_package(const std::filesystem::path& path, const std::string& main_pa
         {"word/_rels/document.xml.rels", main_rels},
         {"word/document.xml", main_part},
         {"word/styles.xml", styles},
+        {"word/numbering.xml", numbering},
+        {"word/settings.xml", settings},
+        {"word/footnotes.xml", footnotes},
+        {"word/media/image1.png", "not really a picture"},
     };
     int code = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
