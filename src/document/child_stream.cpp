@@ -1,13 +1,13 @@
 #include "document/child_stream.h"
 
-#include <libxml/SAX2.h>
-#include <libxml/parserInternals.h>
-
+#include <optional>
 #include <vector>
 
 #include "document/element_serialiser.h"
+#include "document/error.h"
 #include "document/xml_names.h"
 #include "document/xml_parse_state.h"
+#include "document/xml_tree_builder.h"
 
 namespace quirelane::document {
 
@@ -25,13 +25,16 @@ std::optional<std::string_view> sax_attributes::find(std::string_view local_name
 
 namespace {
 
-// What the streaming callbacks of one parse keep, reached through parse_state::user.
+// What the streaming callbacks of one parse keep, reached through stream_user().
 struct streaming {
     explicit streaming(const child_stream& s) : stream(s) {}
 
     const child_stream& stream;
-    // The tree builder's own callbacks, which the streaming ones call.
-    xmlSAXHandler builder{};
+    xml_doc_ptr doc;
+    std::optional<xml_tree_builder> builder;
+    // The built elements open now, innermost last: the streamed element's ancestors, itself,
+    // and within it the built child or the captured element and their open descendants.
+    std::vector<xmlNode*> open;
     xmlNode* parent = nullptr;  // the element whose children are streamed, once found
     bool inside = false;        // between the parent's start and end
     int level = 0;              // open elements below the parent
@@ -47,18 +50,19 @@ struct streaming {
     std::size_t held = 0;
     std::vector<xmlNode*> opened;
     std::vector<xmlNode*> whole;
+    // Set once a callback failed: the parse is ending, nothing more is built.
+    bool failed = false;
+
+    xmlNode* current() const { return open.empty() ? nullptr : open.back(); }
 };
 
-streaming& streaming_of(void* ctx) { return *static_cast<streaming*>(state_of(ctx).user); }
+streaming& streaming_of() { return *static_cast<streaming*>(active_parse().user); }
 
-xmlParserCtxt* context(void* ctx) { return static_cast<xmlParserCtxt*>(ctx); }
-
-// The tree builder appends text to the last text node it made, keeping that node's length
-// itself; once the tree has been changed under it (nodes moved, left out or freed), the last
-// child may be another text node, so it is told to measure again rather than trust its count.
-void tree_changed(void* ctx) { context(ctx)->nodemem = 0; }
-
-bool failed(void* ctx) { return static_cast<bool>(state_of(ctx).failure); }
+// A callback's failure ends the parse, which throws it.
+void fail(streaming& s) {
+    s.failed = true;
+    record_failure();
+}
 
 // About what an element costs in the tree beyond its text.
 constexpr std::size_t element_cost = 96;
@@ -99,9 +103,10 @@ void hand_out_children(streaming& s, xmlNode* element, const xmlNode* stop) {
 
 // A child that has grown too large is handed out as far as it is complete: the start tags of
 // the open elements from the child down, and every completed element and text before them.
-void hand_out_what_is_complete(void* ctx, streaming& s) {
+void hand_out_what_is_complete(streaming& s) {
+    s.builder->flush();
     std::vector<xmlNode*> path;
-    for (xmlNode* n = context(ctx)->node; n; n = n->parent) {
+    for (xmlNode* n = s.current(); n; n = n->parent) {
         path.push_back(n);
         if (n == s.child) break;
     }
@@ -118,11 +123,10 @@ void hand_out_what_is_complete(void* ctx, streaming& s) {
     s.held = 0;
 }
 
-void grew(void* ctx, streaming& s, std::size_t bytes) {
+void grew(streaming& s, std::size_t bytes) {
     s.held += bytes;
     if (s.stream.text && s.held > s.stream.piece_bytes && s.whole.empty() && s.child) {
-        hand_out_what_is_complete(ctx, s);
-        tree_changed(ctx);
+        hand_out_what_is_complete(s);
     }
 }
 
@@ -150,31 +154,40 @@ void ended_as_text(streaming& s, xmlNode* element, int depth) {
     }
 }
 
-void on_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-              int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+void on_start_document(void* ctx) {
+    streaming& s = streaming_of();
+    try {
+        s.doc = start_document(ctx);
+        if (s.doc) s.builder.emplace(s.doc.get());
+    } catch (...) {
+        fail(s);
+    }
+}
+
+void on_start(void*, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+              int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int,
               const xmlChar** attributes) {
-    streaming& s = streaming_of(ctx);
-    if (failed(ctx)) return;
-    if (!s.inside) {
-        const xmlNode* before = context(ctx)->node;
-        s.builder.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces,
-                                 nb_attributes, nb_defaulted, attributes);
-        xmlNode* started = context(ctx)->node;
-        if (s.parent || !started || started == before) return;
-        try {
-            if (s.stream.is_parent(started)) {
+    streaming& s = streaming_of();
+    // Without a document the parse has failed already, and says so itself.
+    if (s.failed || !s.builder) return;
+    const auto build = [&](xmlNode* parent) {
+        xmlNode* started = s.builder->element(parent, localname, prefix, uri, nb_namespaces,
+                                              namespaces, nb_attributes, attributes);
+        s.open.push_back(started);
+        return started;
+    };
+    try {
+        if (!s.inside) {
+            xmlNode* started = build(s.current());
+            if (!s.parent && s.stream.is_parent(started)) {
                 s.parent = started;
                 s.inside = true;
                 s.level = 0;
                 if (s.stream.observer) s.stream.observer->parent_started(as_view(uri));
             }
-        } catch (...) {
-            record_failure(ctx);
+            return;
         }
-        return;
-    }
-    const int depth = s.level;
-    try {
+        const int depth = s.level;
         if (depth == 0) {
             s.building = !s.stream.build || s.stream.build(as_view(localname), as_view(uri));
         }
@@ -182,148 +195,132 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const 
             s.stream.observer->start(depth, as_view(localname), as_view(uri),
                                      sax_attributes(nb_attributes, attributes));
         }
-    } catch (...) {
-        record_failure(ctx);
-        return;
-    }
-    ++s.level;
-    if (!s.building) {
-        if (s.captured_level < 0) {
-            try {
+        ++s.level;
+        if (!s.building) {
+            if (s.captured_level < 0) {
                 if (!s.stream.capture ||
                     !s.stream.capture(depth, as_view(localname), as_view(uri))) {
                     return;
                 }
-            } catch (...) {
-                record_failure(ctx);
+                s.captured_level = depth;
+                s.captured = build(s.parent);
                 return;
             }
-            s.captured_level = depth;
+            build(s.current());
+            return;
         }
-        s.builder.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces,
-                                 nb_attributes, nb_defaulted, attributes);
-        if (depth == s.captured_level) s.captured = context(ctx)->node;
-        return;
-    }
-    const xmlNode* before = context(ctx)->node;
-    s.builder.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
-                             nb_defaulted, attributes);
-    xmlNode* started = context(ctx)->node;
-    if (!started || started == before) return;
-    if (depth == 0) s.child = started;
-    if (!s.stream.text) return;
-    try {
+        xmlNode* started = build(s.current());
+        if (depth == 0) s.child = started;
+        if (!s.stream.text) return;
         s.stream.text->element_started(started);
-        tree_changed(ctx);
         if (s.stream.text->keep_whole(started)) s.whole.push_back(started);
         std::size_t bytes = element_cost;
         for (int i = 0; i < nb_attributes; ++i) {
             bytes += static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]);
         }
-        grew(ctx, s, bytes);
+        grew(s, bytes);
     } catch (...) {
-        record_failure(ctx);
+        fail(s);
     }
 }
 
-void on_end(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
-    streaming& s = streaming_of(ctx);
-    if (!s.inside || s.level == 0) {
-        if (s.inside) s.inside = false;  // the parent itself ends
-        s.builder.endElementNs(ctx, localname, prefix, uri);
-        return;
-    }
-    const int depth = --s.level;
-    if (failed(ctx)) return;
+void on_end(void*, const xmlChar* localname, const xmlChar*, const xmlChar* uri) {
+    streaming& s = streaming_of();
+    if (s.failed || !s.builder) return;
     try {
-        if (s.stream.observer) s.stream.observer->end(depth, as_view(localname), as_view(uri));
-    } catch (...) {
-        record_failure(ctx);
-        return;
-    }
-    if (!s.building) {
-        if (s.captured_level < 0) return;
-        s.builder.endElementNs(ctx, localname, prefix, uri);
-        if (depth != s.captured_level) return;
-        xml_node_ptr captured(s.captured);
-        s.captured = nullptr;
-        s.captured_level = -1;
-        try {
-            if (captured && s.stream.take_captured) s.stream.take_captured(std::move(captured));
-        } catch (...) {
-            record_failure(ctx);
+        if (!s.inside || s.level == 0) {
+            s.inside = false;  // when it was inside, the parent itself ends
+            s.builder->flush();
+            s.open.pop_back();
+            return;
         }
-        return;
-    }
-    xmlNode* const ended = context(ctx)->node;
-    s.builder.endElementNs(ctx, localname, prefix, uri);
-    if (depth == 0) {
-        s.building = false;
-        s.child = nullptr;
-    }
-    try {
+        const int depth = --s.level;
+        if (s.stream.observer) s.stream.observer->end(depth, as_view(localname), as_view(uri));
+        if (!s.building) {
+            if (s.captured_level < 0) return;
+            s.builder->flush();
+            s.open.pop_back();
+            if (depth != s.captured_level) return;
+            xml_node_ptr captured(s.captured);
+            s.captured = nullptr;
+            s.captured_level = -1;
+            if (s.stream.take_captured) s.stream.take_captured(std::move(captured));
+            return;
+        }
+        s.builder->flush();
+        xmlNode* const ended = s.open.back();
+        s.open.pop_back();
+        if (depth == 0) {
+            s.building = false;
+            s.child = nullptr;
+        }
         if (s.stream.text) {
             ended_as_text(s, ended, depth);
-            tree_changed(ctx);
         } else if (depth == 0) {
             const xml_node_ptr child(ended);  // freed once taken, whatever happens
             s.stream.take(ended);
         }
     } catch (...) {
-        record_failure(ctx);
+        fail(s);
     }
 }
 
-// Character data and CDATA go the same way; `forward` is the tree builder's handler for the kind.
-void on_text(void* ctx, const xmlChar* text, int length, charactersSAXFunc forward) {
-    streaming& s = streaming_of(ctx);
-    if (!s.inside) {
-        forward(ctx, text, length);
-        return;
-    }
-    // Text directly in the streamed element is dropped.
-    if (s.level == 0 || failed(ctx)) return;
-    try {
-        if (s.stream.observer) {
-            s.stream.observer->text(s.level - 1,
-                                    std::string_view(reinterpret_cast<const char*>(text),
-                                                     static_cast<std::size_t>(length)));
-        }
-        if (!s.building) {
-            if (s.captured_level >= 0) forward(ctx, text, length);
-            return;
-        }
-        forward(ctx, text, length);
-        if (s.stream.text) grew(ctx, s, static_cast<std::size_t>(length));
-    } catch (...) {
-        record_failure(ctx);
-    }
-}
-
-void on_characters(void* ctx, const xmlChar* text, int length) {
-    on_text(ctx, text, length, streaming_of(ctx).builder.characters);
-}
-
-void on_cdata(void* ctx, const xmlChar* text, int length) {
-    on_text(ctx, text, length, streaming_of(ctx).builder.cdataBlock);
-}
-
-// Comments and processing instructions go into built children only.
-bool into_tree(void* ctx) {
-    const streaming& s = streaming_of(ctx);
+// Whether character data, comments and the like go into the tree: outside the streamed
+// element, and inside it within a built child or a captured element.
+bool into_tree(const streaming& s) {
     return !s.inside || (s.level > 0 && (s.building || s.captured_level >= 0));
 }
 
-void on_comment(void* ctx, const xmlChar* value) {
-    if (into_tree(ctx)) streaming_of(ctx).builder.comment(ctx, value);
+// Character data and CDATA go the same way.
+void on_text(const xmlChar* text, int length, bool cdata) {
+    streaming& s = streaming_of();
+    if (s.failed || !s.builder) return;
+    const std::string_view chars(reinterpret_cast<const char*>(text),
+                                 static_cast<std::size_t>(length));
+    try {
+        // Text directly in the streamed element is dropped.
+        if (s.inside && s.level == 0) return;
+        if (s.inside && s.stream.observer) s.stream.observer->text(s.level - 1, chars);
+        if (!into_tree(s)) return;
+        if (cdata) {
+            s.builder->cdata(s.current(), chars);
+        } else {
+            s.builder->text(s.current(), chars);
+        }
+        if (s.inside && s.building && s.stream.text) grew(s, chars.size());
+    } catch (...) {
+        fail(s);
+    }
 }
 
-void on_processing_instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
-    if (into_tree(ctx)) streaming_of(ctx).builder.processingInstruction(ctx, target, data);
+void on_characters(void*, const xmlChar* text, int length) { on_text(text, length, false); }
+
+void on_cdata(void*, const xmlChar* text, int length) { on_text(text, length, true); }
+
+// Comments, processing instructions and references go into the tree where text does.
+template <typename Make>
+void into_tree_as(Make make) {
+    streaming& s = streaming_of();
+    if (s.failed || !s.builder || !into_tree(s)) return;
+    try {
+        make(*s.builder, s.current());
+    } catch (...) {
+        fail(s);
+    }
 }
 
-void on_reference(void* ctx, const xmlChar* name) {
-    if (into_tree(ctx)) streaming_of(ctx).builder.reference(ctx, name);
+void on_comment(void*, const xmlChar* value) {
+    into_tree_as([value](xml_tree_builder& b, xmlNode* parent) { b.comment(parent, value); });
+}
+
+void on_processing_instruction(void*, const xmlChar* target, const xmlChar* data) {
+    into_tree_as([target, data](xml_tree_builder& b, xmlNode* parent) {
+        b.processing_instruction(parent, target, data);
+    });
+}
+
+void on_reference(void*, const xmlChar* name) {
+    into_tree_as([name](xml_tree_builder& b, xmlNode* parent) { b.reference(parent, name); });
 }
 
 }  // namespace
@@ -331,19 +328,20 @@ void on_reference(void* ctx, const xmlChar* name) {
 xml_doc_ptr parse_streaming_children(const piece_source& next_piece, const std::string& part_name,
                                      const child_stream& stream) {
     streaming s(stream);
-    return parse_tree_in_pieces(next_piece, part_name, [&s](xmlParserCtxt* ctxt) {
-        state_of(ctxt).user = &s;
-        s.builder = *ctxt->sax;
-        xmlSAXHandler& sax = *ctxt->sax;
-        sax.startElementNs = on_start;
-        sax.endElementNs = on_end;
-        if (sax.characters) sax.characters = on_characters;
-        if (sax.ignorableWhitespace) sax.ignorableWhitespace = on_characters;
-        if (sax.cdataBlock) sax.cdataBlock = on_cdata;
-        if (sax.comment) sax.comment = on_comment;
-        if (sax.processingInstruction) sax.processingInstruction = on_processing_instruction;
-        if (sax.reference) sax.reference = on_reference;
-    });
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startDocument = on_start_document;
+    sax.startElementNs = on_start;
+    sax.endElementNs = on_end;
+    sax.characters = on_characters;
+    sax.ignorableWhitespace = on_characters;
+    sax.cdataBlock = on_cdata;
+    sax.comment = on_comment;
+    sax.processingInstruction = on_processing_instruction;
+    sax.reference = on_reference;
+    stream_xml(next_piece, part_name, sax, &s);
+    if (!s.doc) throw error(part_name + " line 1: Document is empty");
+    return std::move(s.doc);
 }
 
 }  // namespace quirelane::document

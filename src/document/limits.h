@@ -19,9 +19,9 @@ inline constexpr std::uint64_t ratio_exempt_bytes = 1 * mib;
 // The inflated size of the whole package; every entry is inflated once per run to verify it.
 inline constexpr std::uint64_t max_package_inflated_bytes = 4096 * mib;
 
-// Element nesting in a parsed part is bounded by libxml2's own limit (xmlParserMaxDepth, 256
-// without XML_PARSE_HUGE, which is never used); the streaming parse applies the same limit.
-// Entity expansion has no limit of its own because no part may declare entities: every DTD is
-// refused.
+// Element nesting in a parsed part: libxml2's own limit when it builds a tree without
+// XML_PARSE_HUGE (which is never used); a streamed part is held to the same. Entity expansion has
+// no limit of its own because no part may declare entities: every DTD is refused.
+inline constexpr unsigned max_element_depth = 256;
 
 }  // namespace quirelane::document::limits

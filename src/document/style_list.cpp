@@ -124,7 +124,7 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar
     try {
         scan_start(ctx, localname, uri, nb_attributes, attributes);
     } catch (...) {
-        record_failure(ctx);
+        record_failure();
     }
 }
 
@@ -132,7 +132,7 @@ void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     try {
         scan_end(ctx);
     } catch (...) {
-        record_failure(ctx);
+        record_failure();
     }
 }
 

@@ -5,7 +5,6 @@
 #include <libxml/parser.h>
 
 #include <exception>
-#include <functional>
 #include <string>
 
 #include "document/c_handles.h"
@@ -13,34 +12,39 @@
 
 namespace quirelane::document {
 
-// What the callbacks of one parse share through ctxt->_private.
+// What the callbacks of one parse share. Callbacks reach it through active_parse(): a parse is
+// active on its thread while it runs (a parse started from a callback of another is active
+// until it ends, then the outer one again), so nothing is kept in the parser context.
 struct parse_state {
+    xmlParserCtxt* context = nullptr;
+    // What the caller's callbacks get back from stream_user().
     void* user = nullptr;
+    // The caller's callbacks, which the guarding ones call.
+    const xmlSAXHandler* user_sax = nullptr;
     bool saw_dtd = false;
+    // Set by the caller's stop (stop_stream) before the parser is halted: a stop is told by
+    // this flag alone, whatever the parser reports after it.
     bool stopped = false;
     // The first error, which names the fault; later ones are often its consequences.
     std::string first_error;
     int first_error_line = 0;
-    // Streaming only: the caller's callbacks and the depth of the open element.
-    const xmlSAXHandler* user_sax = nullptr;
+    // The depth of the open element, checked against the same limit in every kind of parse.
     unsigned depth = 0;
     bool too_deep = false;
     // Whatever a callback threw; it ends the parse and is thrown again from it.
     std::exception_ptr failure;
 };
 
-// The state of the parse that `ctx` (a parser context) belongs to.
-parse_state& state_of(void* ctx);
+// The parse under way on this thread.
+parse_state& active_parse();
 
 // From inside a callback's catch block: keeps the exception being handled and stops the parse,
 // which then throws it.
-void record_failure(void* ctx);
+void record_failure();
 
-// Parses a part that arrives in pieces into a tree under the rules of parse_xml. `install` is
-// given the parser context before the first piece, to put its own callbacks in front of the
-// tree builder's (ctxt->sax); ctxt->_private holds the parse_state, whose `user` it may set.
-// Throws the parse's first error, or what a callback recorded.
-xml_doc_ptr parse_tree_in_pieces(const piece_source& next_piece, const std::string& part_name,
-                                 const std::function<void(xmlParserCtxt*)>& install);
+// From a startDocument callback of stream_xml: a new document for the part, as libxml2's own
+// tree builder makes it (its XML declaration's version, encoding and standalone flag), owned by
+// the caller; null when the parse has already failed (its error is thrown from stream_xml).
+xml_doc_ptr start_document(void* parser_context);
 
 }  // namespace quirelane::document

@@ -20,8 +20,10 @@ xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name);
 using piece_source = std::function<bool(std::string_view& piece)>;
 
 // Streams a package part that arrives in pieces through SAX2 callbacks under the same rules as
-// parse_xml. Callbacks get the parser context as their first argument; stream_user() gives back
-// `user` from it, and stop_stream() ends the parse early without an error.
+// parse_xml, with the predefined entities and character references replaced, so that attribute
+// values and character data come as plain text. Callbacks get the parser context as their first
+// argument; stream_user() gives back `user` from it, and stop_stream() ends the parse early
+// without an error. Throws the parse's first error, or what a callback recorded.
 void stream_xml(const piece_source& next_piece, const std::string& part_name,
                 const xmlSAXHandler& sax, void* user);
 void* stream_user(void* parser_context);
