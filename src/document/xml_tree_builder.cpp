@@ -51,20 +51,27 @@ xmlNode* xml_tree_builder::element(xmlNode* parent, const xmlChar* local_name,
     return node;
 }
 
-void xml_tree_builder::text(xmlNode* parent, std::string_view text) {
+void xml_tree_builder::hold(xmlNode* parent, std::string_view text, bool cdata) {
     if (!parent) return;  // white space outside the root element
-    if (parent != text_parent_) {
+    if (parent != text_parent_ || cdata != text_is_cdata_) {
         flush();
         text_parent_ = parent;
+        text_is_cdata_ = cdata;
     }
     text_.append(text);
 }
 
+void xml_tree_builder::text(xmlNode* parent, std::string_view text) { hold(parent, text, false); }
+
+void xml_tree_builder::cdata(xmlNode* parent, std::string_view text) { hold(parent, text, true); }
+
 void xml_tree_builder::flush() {
     if (!text_.empty() && text_parent_) {
         if (text_.size() > static_cast<std::size_t>(INT_MAX)) out_of_memory();
-        link(text_parent_,
-             xmlNewDocTextLen(doc_, as_xml(text_.c_str()), static_cast<int>(text_.size())));
+        const auto* bytes = as_xml(text_.c_str());
+        const int size = static_cast<int>(text_.size());
+        link(text_parent_, text_is_cdata_ ? xmlNewCDataBlock(doc_, bytes, size)
+                                          : xmlNewDocTextLen(doc_, bytes, size));
     }
     text_parent_ = nullptr;
     if (text_.capacity() > kept_text_room) {
@@ -72,13 +79,6 @@ void xml_tree_builder::flush() {
     } else {
         text_.clear();
     }
-}
-
-void xml_tree_builder::cdata(xmlNode* parent, std::string_view text) {
-    flush();
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) out_of_memory();
-    link(parent, xmlNewCDataBlock(doc_, reinterpret_cast<const xmlChar*>(text.data()),
-                                  static_cast<int>(text.size())));
 }
 
 void xml_tree_builder::comment(xmlNode* parent, const xmlChar* value) {

@@ -10,11 +10,12 @@ namespace quirelane::document {
 // Builds nodes from the events of a streamed parse, as libxml2's own tree builder builds them:
 // an element with its namespace declarations, in the order they were written, its namespace
 // found among its own and its ancestors' declarations, and its attributes; adjacent character
-// data as one text node; each CDATA section, comment and processing instruction as a node of
-// its own. Nodes are linked last under the parent given, or under the document when it is
-// null. Character data is held until flush() or until a node of another kind is made, so that
-// it is copied once however many pieces it comes in. Throws quirelane::error when memory runs
-// out. Every node belongs to the document given, which must outlive the builder's work.
+// data as one text node, adjacent CDATA sections as one CDATA node; each comment and processing
+// instruction as a node of its own. Nodes are linked last under the parent given, or under the
+// document when it is null. Character data is held until flush() or until a node of another
+// kind is made, so that it is copied once however many pieces it comes in. Throws
+// quirelane::error when memory runs out. Every node belongs to the document given, which must
+// outlive the builder's work.
 class xml_tree_builder {
   public:
     explicit xml_tree_builder(xmlDoc* doc) : doc_(doc) {}
@@ -30,14 +31,16 @@ class xml_tree_builder {
     void processing_instruction(xmlNode* parent, const xmlChar* target, const xmlChar* data);
     void reference(xmlNode* parent, const xmlChar* name);
 
-    // Links the character data held as one text node under the parent it was given for.
+    // Links the character data held as one node under the parent it was given for.
     void flush();
 
   private:
     void link(xmlNode* parent, xmlNode* node);
+    void hold(xmlNode* parent, std::string_view text, bool cdata);
 
     xmlDoc* doc_;
     xmlNode* text_parent_ = nullptr;
+    bool text_is_cdata_ = false;
     std::string text_;
     std::string value_;  // an attribute's value, as a C string
 };

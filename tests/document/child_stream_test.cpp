@@ -1,0 +1,113 @@
+// The main part's streamed reading builds its trees itself from the parser's events: each body
+// element, and the rest of the part around the body, must come out exactly as libxml2's own tree
+// builder would give them, in pieces or whole.
+
+#include "document/child_stream.h"
+
+#include <gtest/gtest.h>
+
+#include "document/element_serialiser.h"
+#include "document/xml_names.h"
+#include "document/xml_parser.h"
+#include "support/case_names.h"
+
+namespace quirelane::document {
+namespace {
+
+const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+std::string main_part(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<w:document xmlns:w=\"" +
+           w +
+           "\" xmlns:r=\"urn:r\" xmlns:mc=\"urn:mc\" mc:Ignorable=\"r\">"
+           "<w:background w:color=\"FFFFFF\"/><w:body>" +
+           body + "</w:body><!-- after --></w:document>";
+}
+
+// The part in pieces of `size` bytes.
+piece_source in_pieces(const std::string& part, std::size_t size) {
+    return [&part, size, at = std::size_t{0}](std::string_view& piece) mutable {
+        if (at >= part.size()) return false;
+        piece = std::string_view(part).substr(at, size);
+        at += piece.size();
+        return true;
+    };
+}
+
+bool is_body(const xmlNode* element) {
+    return element->parent && element->parent->type == XML_ELEMENT_NODE &&
+           is_element(element, w, "body");
+}
+
+// The body's elements as libxml2's own tree builder gives them, serialised.
+std::vector<std::string> elements_as_libxml2_builds_them(const std::string& part) {
+    const auto doc = parse_xml(part, "word/document.xml");
+    element_serialiser serialiser;
+    std::vector<std::string> out;
+    xmlNode* body = xmlDocGetRootElement(doc.get())->children->next;
+    for (xmlNode* c = body->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) out.emplace_back(serialiser.serialise(doc.get(), c));
+    }
+    return out;
+}
+
+struct tree_case {
+    const char* what;
+    std::string body;
+};
+
+void PrintTo(const tree_case& c, std::ostream* os) { *os << c.what; }
+
+class streamed_tree : public ::testing::TestWithParam<tree_case> {};
+
+TEST_P(streamed_tree, holds_what_libxml2s_own_tree_holds) {
+    const std::string part = main_part(GetParam().body);
+    const std::vector<std::string> expected = elements_as_libxml2_builds_them(part);
+    for (const std::size_t piece_size : {std::size_t{1}, std::size_t{7}, part.size()}) {
+        SCOPED_TRACE(piece_size);
+        std::vector<std::string> whole;
+        element_serialiser serialiser;
+        child_stream stream;
+        stream.is_parent = is_body;
+        stream.take = [&](xmlNode* child) {
+            whole.emplace_back(serialiser.serialise(child->doc, child));
+        };
+        const auto doc = parse_streaming_children(in_pieces(part, piece_size), "d.xml", stream);
+        EXPECT_EQ(whole, expected);
+
+        // Around the body: everything but its content, as libxml2 writes it.
+        xmlChar* text = nullptr;
+        int size = 0;
+        xmlDocDumpMemoryEnc(doc.get(), &text, &size, "UTF-8");
+        const xml_char_ptr owned(text);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                  "<w:document xmlns:w=\"" +
+                      w +
+                      "\" xmlns:r=\"urn:r\" xmlns:mc=\"urn:mc\" mc:Ignorable=\"r\">"
+                      "<w:background w:color=\"FFFFFF\"/><w:body/><!-- after --></w:document>\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, streamed_tree,
+    ::testing::Values(
+        tree_case{"runs_and_text", "<w:p><w:r><w:t xml:space=\"preserve\"> a b </w:t></w:r></w:p>"},
+        tree_case{"character_references_and_entities",
+                  "<w:p><w:r><w:t>&amp;&lt;&gt;&quot;&apos;&#x41;&#9;&#xD;</w:t></w:r></w:p>"},
+        tree_case{"escapes_in_attribute_values",
+                  "<w:p w:a=\"&amp;&lt;&quot;&#9;&#10;&#38;x\" w:b='q\"uote'/>"},
+        tree_case{"namespaces_declared_inside_and_redeclared",
+                  "<w:p xmlns:x=\"urn:x\"><x:e x:a=\"1\"><w:r xmlns:w=\"" + w +
+                      "\"/></x:e><y:f xmlns:y=\"urn:y\" xmlns=\"urn:d\"><g/></y:f></w:p>"},
+        tree_case{"cdata_comments_and_instructions",
+                  "<w:p><!--c--><?pi data?><w:r><![CDATA[<raw>&]]><![CDATA[two]]>t</w:r></w:p>"},
+        tree_case{"text_around_elements_and_white_space",
+                  "\n  <w:p>a<w:r/>b\n<w:r>c</w:r>  </w:p>\n  <w:tbl/>\n"},
+        tree_case{"text_in_many_pieces", "<w:p><w:r><w:t>" + std::string(5000, 'x') + "&amp;" +
+                                             std::string(5000, 'y') + "</w:t></w:r></w:p>"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace quirelane::document
