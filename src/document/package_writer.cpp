@@ -15,6 +15,7 @@
 #include "document/function_source.h"
 #include "document/output_file_source.h"
 #include "document/part_file.h"
+#include "document/stored_entry_source.h"
 
 namespace quirelane::document {
 namespace {
@@ -214,8 +215,7 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
                           ZIP_CM_DEFLATE, main_part_deflate_level);
             } else {
                 add_entry(out.get(), e.name,
-                          zip_source_ptr(zip_source_zip(out.get(), source.handle(), e.index,
-                                                        ZIP_FL_COMPRESSED, 0, -1)),
+                          zip_source_ptr(stored_entry_source(out.get(), source.handle(), e.index)),
                           e.compression_method, 0);
             }
         }
