@@ -6,13 +6,15 @@ SANITIZE_DIR ?= build-sanitize
 # The ThreadSanitizer and fuzzing builds live inside SANITIZE_DIR, so that `make clean` removes them.
 TSAN_DIR ?= $(SANITIZE_DIR)/tsan
 FUZZ_DIR ?= $(SANITIZE_DIR)/fuzz
+PORTABLE_DIR ?= build-portable
 FUZZ_SECONDS ?= 60
 BENCH_ROUNDS ?= 5
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz install package format format-check clean
+.PHONY: all deps configure build run test test-sanitize test-portable test-unstable bench fuzz install package \
+  format format-check clean
 
 all: build
 
@@ -67,6 +69,22 @@ test-sanitize: deps
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/hostile_package_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/reading_stop_test
 
+# The tests of runs, of their output and of stops by signal on the portable file layer, which
+# writes each part to a hidden file renamed into place (as on systems without unnamed files),
+# built on Linux with QUIRELANE_PORTABLE_FILES.
+PORTABLE_TESTS = engine/split_run_test engine/output_failure_test engine/run_under_change_test \
+  engine/part_writer_test document/package_writer_test cli/stop_signals_test
+test-portable: deps
+	cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_PORTABLE_FILES=ON \
+	  -DQUIRELANE_BUILD_UI=OFF $(CMAKE_FLAGS)
+	cmake --build $(PORTABLE_DIR) -j $(JOBS) --target $(notdir $(PORTABLE_TESTS))
+	for t in $(PORTABLE_TESTS); do ./$(PORTABLE_DIR)/tests/$$t || exit 1; done
+
+# `make test` inside a Debian unstable chroot kept in /var/cache/quirelane (see
+# scripts/test-unstable.sh); as root or with sudo.
+test-unstable:
+	bash scripts/test-unstable.sh
+
 # The libFuzzer targets (clang), each run for FUZZ_SECONDS; crash inputs land in
 # $(FUZZ_DIR)/fuzz-work/crashes-*/.
 fuzz: deps
@@ -88,4 +106,4 @@ format-check: deps
 	$(FORMAT_SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PORTABLE_DIR)

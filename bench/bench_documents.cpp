@@ -6,6 +6,7 @@
 
 #include "body_text.h"
 #include "document/c_handles.h"
+#include "document/stored_entry_source.h"
 #include "png_image.h"
 
 namespace quirelane::bench {
@@ -79,7 +80,7 @@ class archive_writer {
     }
 
     void add_copy(const std::string& name, zip_t* from, zip_uint64_t index, zip_int32_t method) {
-        add(name, zip_source_zip(out_.get(), from, index, ZIP_FL_COMPRESSED, 0, -1), method);
+        add(name, quirelane::document::stored_entry_source(out_.get(), from, index), method);
     }
 
     void close() {

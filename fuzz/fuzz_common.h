@@ -61,8 +61,8 @@ inline void clear_output() {
 // One run over `source` at `style` into the scratch output folder, emptied afterwards: a split,
 // or with `dry_run` only the names. With `refuse_no_cut` a style that cuts nowhere fails the
 // run before anything is written, as a misspelt --style does.
-inline void run_once(const std::filesystem::path& source, const std::string& style,
-                     bool standalone, bool dry_run = false, bool refuse_no_cut = false) {
+inline void run_once(const std::filesystem::path& source, const std::string& style, bool standalone,
+                     bool dry_run = false, bool refuse_no_cut = false) {
     std::atomic<bool> is_running{true};
     stopping_receiver receiver(is_running);
     engine::run_request request{.source = source,

@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Quirelane need.
-# Does nothing when every package is already installed.
+# Installs the Debian packages that building, running and testing Quirelane need, or with
+# arguments the packages named there (`install-deps.sh debootstrap`). Does nothing when every
+# package is already installed. Runs as root or through sudo.
+#
+# A name the releases spell differently is written as alternatives, `first|second`: one already
+# installed is enough, and otherwise the first that apt offers is installed. Names are chosen
+# by what apt-cache offers, never by a version in the name, so that the same list serves
+# Debian 12, 13 and unstable.
 set -euo pipefail
 
 packages=(
@@ -12,25 +18,61 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream
-  clang libclang-rt-14-dev clang-format
+  # llvm-defaults: the sanitizer and libFuzzer runtimes of the default clang.
+  clang libclang-rt-dev clang-format
 )
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
+
+installed() {
+  [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == *'install ok installed'* ]]
+}
+
+# The first of the alternatives apt would install, or nothing.
+offered() {
+  local name
+  for name in ${1//|/ }; do
+    # Read whole: grep -q leaving early would fail the pipeline.
+    if [[ $(apt-cache policy "$name" 2>/dev/null) =~ Candidate:\ [^\(] ]]; then
+      echo "$name"
+      return
+    fi
+  done
+}
 
 missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+for entry in "${packages[@]}"; do
+  found=
+  for name in ${entry//|/ }; do
+    if installed "$name"; then
+      found=1
+      break
+    fi
+  done
+  [ -n "$found" ] || missing+=("$entry")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+chosen=()
+for entry in "${missing[@]}"; do
+  name=$(offered "$entry")
+  if [ -z "$name" ]; then
+    echo "install-deps: apt offers no package named ${entry//|/ or }" >&2
+    exit 1
+  fi
+  chosen+=("$name")
+done
+
+echo "Installing: ${chosen[*]}"
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${chosen[@]}"

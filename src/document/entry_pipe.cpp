@@ -1,11 +1,10 @@
 #include "document/entry_pipe.h"
 
-#include <pthread.h>
-
 #include <cstring>
 #include <system_error>
 
 #include "document/error.h"
+#include "document/thread_name.h"
 
 namespace quirelane::document {
 namespace {
@@ -22,8 +21,7 @@ struct cancelled {};
 entry_pipe::entry_pipe(const zip_package& package, const zip_entry& entry, std::uint64_t limit) {
     try {
         thread_ = std::thread([this, &package, &entry, limit] {
-            // Named for whoever looks at the process (top -H, a profiler).
-            ::pthread_setname_np(::pthread_self(), "inflate");
+            name_this_thread("inflate");
             inflate(package, entry, limit);
         });
     } catch (const std::system_error& e) {

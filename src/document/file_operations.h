@@ -20,14 +20,15 @@ class file_operations {
     virtual int open_folder(const char* path);
     // openat(folder, ".", O_TMPFILE ..., mode): a new file without a name, which disappears
     // with its descriptor unless it is linked. Fails (EOPNOTSUPP, EISDIR, EINVAL) where the
-    // file system cannot make one.
+    // file system cannot make one, and always with EOPNOTSUPP in the portable build (every
+    // system but Linux, or QUIRELANE_PORTABLE_FILES).
     virtual int create_unnamed(int folder, mode_t mode);
     // openat(folder, name, O_CREAT | O_EXCL | O_WRONLY ..., mode): a new file of that name.
     virtual int create_at(int folder, const char* name, mode_t mode);
     // pwrite(fd, data, length, offset).
     virtual ssize_t write_at(int fd, const void* data, std::size_t length, off_t offset);
     // linkat: gives the unnamed file `fd` the name `name` in `folder`; fails with EEXIST when
-    // the name is taken.
+    // the name is taken. Only called for a file create_unnamed made.
     virtual int link_at(int fd, int folder, const char* name);
     // renameat(folder, from, folder, to): replaces `to` at once.
     virtual int rename_at(int folder, const char* from, const char* to);

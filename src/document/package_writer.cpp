@@ -15,6 +15,7 @@
 #include "document/function_source.h"
 #include "document/output_file_source.h"
 #include "document/part_file.h"
+#include "document/stored_entry_source.h"
 
 namespace quirelane::document {
 namespace {
@@ -22,9 +23,13 @@ namespace {
 // Deflate level of the rewritten main part: zlib's default balance of size and speed.
 constexpr zip_uint32_t main_part_deflate_level = 6;
 
-// The size a piece source reports before its bytes are known. libzip takes it only to choose
-// the local header's form (no Zip64 record below 4 GiB) and writes the real sizes once the
-// entry is complete; a main part is far below that bound.
+// The size a piece source reports before its bytes are known. libzip before 1.10 takes it only
+// to choose the local header's form (no Zip64 record below 4 GiB) and writes the real sizes
+// once the entry is complete; a main part is far below that bound. From 1.10 on, libzip checks
+// the bytes read against a size given ("Unexpected length of data"), so none is given there:
+// the main part's local header then holds a Zip64 record with its real sizes.
+constexpr bool libzip_takes_a_size_before_known =
+    LIBZIP_VERSION_MAJOR == 1 && LIBZIP_VERSION_MINOR < 10;
 constexpr zip_uint64_t size_before_known = 1;
 
 [[noreturn]] void cannot_write(const std::filesystem::path& target, const std::string& why) {
@@ -90,12 +95,14 @@ class piece_entry : public function_source_state {
                 auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error());
                 if (!st) return -1;
                 zip_stat_init(st);
-                st->size = size_before_known;
+                if constexpr (libzip_takes_a_size_before_known) {
+                    st->size = size_before_known;
+                    st->valid |= ZIP_STAT_SIZE;
+                }
                 st->comp_method = ZIP_CM_STORE;
                 st->encryption_method = ZIP_EM_NONE;
                 st->mtime = time(nullptr);
-                st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD |
-                             ZIP_STAT_MTIME;
+                st->valid |= ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
                 return sizeof(*st);
             }
             case ZIP_SOURCE_SUPPORTS:
@@ -214,8 +221,7 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
                           ZIP_CM_DEFLATE, main_part_deflate_level);
             } else {
                 add_entry(out.get(), e.name,
-                          zip_source_ptr(zip_source_zip(out.get(), source.handle(), e.index,
-                                                        ZIP_FL_COMPRESSED, 0, -1)),
+                          zip_source_ptr(stored_entry_source(out.get(), source.handle(), e.index)),
                           e.compression_method, 0);
             }
         }

@@ -11,6 +11,33 @@
 #include "document/error.h"
 
 namespace quirelane::document {
+namespace {
+
+// A status time as finely as the system keeps it; whole seconds where stat has no finer field.
+struct status_time {
+    time_t seconds;
+    long nanoseconds;
+    bool operator==(const status_time&) const = default;
+};
+
+#if defined(QUIRELANE_STAT_TIMES_MTIM)
+status_time modification_time(const struct stat& st) {
+    return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+status_time change_time(const struct stat& st) { return {st.st_ctim.tv_sec, st.st_ctim.tv_nsec}; }
+#elif defined(QUIRELANE_STAT_TIMES_MTIMESPEC)
+status_time modification_time(const struct stat& st) {
+    return {st.st_mtimespec.tv_sec, st.st_mtimespec.tv_nsec};
+}
+status_time change_time(const struct stat& st) {
+    return {st.st_ctimespec.tv_sec, st.st_ctimespec.tv_nsec};
+}
+#else
+status_time modification_time(const struct stat& st) { return {st.st_mtime, 0}; }
+status_time change_time(const struct stat& st) { return {st.st_ctime, 0}; }
+#endif
+
+}  // namespace
 
 source_file source_file::open(const std::filesystem::path& path) {
     source_file file;
@@ -38,14 +65,13 @@ source_file source_file::open(const std::filesystem::path& path) {
 bool source_file::changed_since_open() const {
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0) return true;
-    const auto same = [](const timespec& a, const timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    if (st.st_size != status_.st_size || !same(st.st_mtim, status_.st_mtim)) return true;
+    if (st.st_size != status_.st_size || modification_time(st) != modification_time(status_)) {
+        return true;
+    }
     const bool status_explained = st.st_nlink != status_.st_nlink ||
                                   st.st_mode != status_.st_mode || st.st_uid != status_.st_uid ||
                                   st.st_gid != status_.st_gid;
-    return !same(st.st_ctim, status_.st_ctim) && !status_explained;
+    return change_time(st) != change_time(status_) && !status_explained;
 }
 
 long source_file::read_at(char* out, std::size_t length, std::uint64_t offset) const {

@@ -33,7 +33,9 @@ class source_file {
 
     // Whether the file's content may have changed since it was opened: its size or modification
     // time differ, or its change time moved without a change of its links, mode or owner to
-    // explain it (as when content is written and the modification time set back). One fstat.
+    // explain it (as when content is written and the modification time set back). Times are
+    // compared as finely as the system's stat keeps them (whole seconds where it has no finer
+    // field). One fstat.
     bool changed_since_open() const;
 
     // Reads up to `length` bytes at `offset`; fewer only at the end of the file. Returns the

@@ -1,13 +1,12 @@
 #include "engine/part_pipeline.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <system_error>
 
 #include "document/error.h"
+#include "document/thread_name.h"
 
 namespace quirelane::engine {
 namespace {

@@ -1,16 +1,18 @@
 // quirelane-split as a process, stopped by the signals a desktop or a service manager sends.
-// The test waits for the run's first part to appear (inotify) before it signals, so the run is
-// always in the middle of its parts.
+// The test waits for the run's first part to take its name (inotify) before it signals, so the
+// run is always in the middle of its parts.
 
 #include "cli/stop_signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "support/test_package.h"
@@ -30,6 +32,29 @@ void write_long_document(const std::filesystem::path& path) {
     }
     test::write_docx(path, body, {{"Heading1", "heading 1"}},
                      {{"word/media/image1.png", std::string(200000, '\x42')}});
+}
+
+// Waits until a name that is not hidden appears in the folder `watch` watches (true), or until
+// `err`, the child's stderr, ends (false); `read_err` takes what the child writes meanwhile.
+template <typename reader>
+bool first_part_named(int watch, int err, const reader& read_err) {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        pollfd fds[2] = {{watch, POLLIN, 0}, {err, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                if (e->len > 0 && e->name[0] != '.') return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        if ((fds[1].revents & (POLLIN | POLLHUP)) && !read_err()) return false;
+    }
 }
 
 struct process_end {
@@ -68,16 +93,23 @@ process_end split_and_signal(const std::filesystem::path& source, const std::fil
         ADD_FAILURE() << "cannot start " << program;
         return {};
     }
-    // Any event in the folder is the first part taking its name.
-    char events[4096];
-    (void)!::read(watch, events, sizeof events);
-    ::close(watch);
-    for (int s : signals) ::kill(pid, s);
-
     process_end end;
     char buf[4096];
-    for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) > 0;) {
-        end.err.append(buf, static_cast<std::size_t>(n));
+    const auto read_err = [&] {
+        const ssize_t n = ::read(err_pipe[0], buf, sizeof buf);
+        if (n > 0) end.err.append(buf, static_cast<std::size_t>(n));
+        return n > 0;
+    };
+    // The first part takes its name: a name that is not hidden is made or renamed into place
+    // (a hidden one is a part still being written). A process that ends before, having
+    // written no part, closes its end of the pipe.
+    if (first_part_named(watch, err_pipe[0], read_err)) {
+        for (int s : signals) ::kill(pid, s);
+    } else {
+        ADD_FAILURE() << "quirelane-split ended before its first part";
+    }
+    ::close(watch);
+    while (read_err()) {
     }
     ::close(err_pipe[0]);
     int status = 0;

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "engine/split_run.h"
+#include "support/case_names.h"
 #include "support/failing_file_operations.h"
 #include "support/test_package.h"
 
@@ -125,53 +126,62 @@ TEST(output_failure, folder_in_the_way_of_a_part_keeps_its_content) {
 // not write in, a rename refused): the run fails with the system's reason and that part's name,
 // the first part is whole, the file that was under the second part's name keeps its content,
 // nothing else is left in the folder and the source keeps its bytes.
-TEST(output_failure, a_failing_file_operation_ends_the_run_at_that_part) {
-    using call = test::failing_file_operations::call;
-    struct operation_case {
-        const char* name;
-        call which;
-        int error;
-        const char* reason;
-    };
-    const std::vector<operation_case> cases = {
-        {"disk full while writing", call::write, ENOSPC, "No space left on device"},
-        {"file size limit while writing", call::write, EFBIG, "File too large"},
-        {"no permission to create", call::create, EACCES, "Permission denied"},
-        {"no permission to open the folder", call::open_folder, EACCES,
-         "output folder: Permission denied"},
-        {"link refused", call::link, EPERM, "Operation not permitted"},
-        {"rename refused", call::rename, EIO, "Input/output error"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        temp_dir dir;
-        write_source(dir / "source.docx", incompressible_text(600'000));
-        const std::string source_bytes = file_bytes(dir / "source.docx");
-        const auto names = planned_names(dir / "source.docx");
-        ASSERT_EQ(names.size(), 3u);
-        std::filesystem::create_directory(dir / "out");
-        std::ofstream(dir / "out" / names[1]) << "an older file";
+struct operation_case {
+    const char* name;
+    test::failing_file_operations::call which;
+    int error;
+    const char* reason;
+};
 
-        test::failing_file_operations files(c.which, 2, c.error);
-        const std::atomic<bool> is_running{true};
-        recording_receiver receiver;
-        engine::run_request request = test::run_request(dir / "source.docx", "Heading 1",
-                                                        dir / "out", is_running, receiver, files);
-        // The double counts parts by folder opens: one writer makes them part after part.
-        request.writers = 1;
-        run_process(request);
+class failing_operation : public ::testing::TestWithParam<operation_case> {};
 
-        EXPECT_TRUE(files.failed());
-        ASSERT_TRUE(receiver.failure.has_value());
-        EXPECT_EQ(*receiver.failure,
-                  "cannot write '" + (dir / "out" / names[1]).string() + "': " + c.reason);
-        EXPECT_FALSE(receiver.finished_count);
-        EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{names[0], names[1]}));
-        EXPECT_TRUE(is_whole_package(dir / "out" / names[0]));
-        EXPECT_EQ(file_bytes(dir / "out" / names[1]), "an older file");
-        EXPECT_EQ(file_bytes(dir / "source.docx"), source_bytes);
+TEST_P(failing_operation, ends_the_run_at_that_part) {
+    const operation_case& c = GetParam();
+    temp_dir dir;
+    if (c.which == test::failing_file_operations::call::link &&
+        !test::makes_unnamed_files(dir.path())) {
+        GTEST_SKIP() << "parts are renamed into place here, never linked";
     }
+    write_source(dir / "source.docx", incompressible_text(600'000));
+    const std::string source_bytes = file_bytes(dir / "source.docx");
+    const auto names = planned_names(dir / "source.docx");
+    ASSERT_EQ(names.size(), 3u);
+    std::filesystem::create_directory(dir / "out");
+    std::ofstream(dir / "out" / names[1]) << "an older file";
+
+    test::failing_file_operations files(c.which, 2, c.error);
+    const std::atomic<bool> is_running{true};
+    recording_receiver receiver;
+    engine::run_request request = test::run_request(dir / "source.docx", "Heading 1", dir / "out",
+                                                    is_running, receiver, files);
+    // The double counts parts by folder opens: one writer makes them part after part.
+    request.writers = 1;
+    run_process(request);
+
+    EXPECT_TRUE(files.failed());
+    ASSERT_TRUE(receiver.failure.has_value());
+    EXPECT_EQ(*receiver.failure,
+              "cannot write '" + (dir / "out" / names[1]).string() + "': " + c.reason);
+    EXPECT_FALSE(receiver.finished_count);
+    EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{names[0], names[1]}));
+    EXPECT_TRUE(is_whole_package(dir / "out" / names[0]));
+    EXPECT_EQ(file_bytes(dir / "out" / names[1]), "an older file");
+    EXPECT_EQ(file_bytes(dir / "source.docx"), source_bytes);
 }
+
+using call = test::failing_file_operations::call;
+INSTANTIATE_TEST_SUITE_P(
+    output_failure, failing_operation,
+    ::testing::Values(
+        operation_case{"disk full while writing", call::write, ENOSPC, "No space left on device"},
+        operation_case{"file size limit while writing", call::write, EFBIG, "File too large"},
+        operation_case{"no permission to create", call::create, EACCES, "Permission denied"},
+        operation_case{"no permission to open the folder", call::open_folder, EACCES,
+                       "output folder: Permission denied"},
+        // Only where parts are written without a name: a link gives them theirs.
+        operation_case{"link refused", call::link, EPERM, "Operation not permitted"},
+        operation_case{"rename refused", call::rename, EIO, "Input/output error"}),
+    [](const auto& info) { return test::case_name(info.index, info.param.name); });
 
 // Parts are written side by side: the third, small part is refused (a read-only file holds its
 // name) while the large second part is still being written. The refusal waits for its turn:

@@ -66,12 +66,20 @@ recording_receiver run(const std::filesystem::path& source, const std::filesyste
     return receiver;
 }
 
-// Does `action` once the first part has taken its name.
+// Does `action` once the first part has taken its name: by a link where parts are written
+// without a name, by a rename where they are written to hidden files.
 class after_first_part : public document::file_operations {
   public:
     explicit after_first_part(std::function<void()> action) : action_(std::move(action)) {}
     int link_at(int fd, int folder, const char* name) override {
-        const int rc = file_operations::link_at(fd, folder, name);
+        return named(file_operations::link_at(fd, folder, name));
+    }
+    int rename_at(int folder, const char* from, const char* to) override {
+        return named(file_operations::rename_at(folder, from, to));
+    }
+
+  private:
+    int named(int rc) {
         if (rc == 0 && !done_) {
             done_ = true;
             action_();
@@ -79,7 +87,6 @@ class after_first_part : public document::file_operations {
         return rc;
     }
 
-  private:
     std::function<void()> action_;
     bool done_ = false;
 };

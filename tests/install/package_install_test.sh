@@ -26,9 +26,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
 depends=$(field Depends)
 echo "Depends: $depends"
-# Each library the programs link to must be in Depends, by its Debian package.
-needed=(libc6 'libstdc\+\+6' libzip4 'libxml2' 'libicu[0-9]+')
-[ "$with_window" = 1 ] && needed+=(libqt6core6 libqt6widgets6 qt6-qpa-plugins)
+# Each library the programs link to must be in Depends, by its Debian package, whose name
+# carries the library's ABI: libzip4 on Debian 12, libzip5 later; libxml2, then libxml2-16;
+# libqt6core6, then libqt6core6t64.
+needed=(libc6 'libstdc\+\+6' 'libzip[0-9]+' 'libxml2(-[0-9]+)?' 'libicu[0-9]+')
+[ "$with_window" = 1 ] && needed+=('libqt6core6(t64)?' 'libqt6widgets6(t64)?' qt6-qpa-plugins)
 for p in "${needed[@]}"; do
   grep -Eq "(^|, )$p( \(|,|$)" <<<"$depends" || fail "Depends lacks $p"
 done

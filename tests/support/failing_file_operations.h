@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "document/file_operations.h"
@@ -20,9 +22,15 @@ class failing_file_operations : public document::file_operations {
         if (fails(call::open_folder)) return -1;
         return file_operations::open_folder(path);
     }
+    // A create fails on the call that makes the part's file: the unnamed one, or the hidden
+    // one where no unnamed file can be made.
     int create_unnamed(int folder, mode_t mode) override {
-        if (fails(call::create)) return -1;
-        return file_operations::create_unnamed(folder, mode);
+        const int fd = file_operations::create_unnamed(folder, mode);
+        if (fd < 0 || !fails(call::create)) return fd;
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
     }
     int create_at(int folder, const char* name, mode_t mode) override {
         if (fails(call::create)) return -1;

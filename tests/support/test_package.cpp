@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "document/file_operations.h"
+
 namespace quirelane::test {
 
 temp_dir::temp_dir() {
@@ -210,6 +212,16 @@ std::vector<std::string> file_names(const std::filesystem::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool makes_unnamed_files(const std::filesystem::path& folder) {
+    auto& files = document::system_file_operations();
+    const int dir = files.open_folder(folder.c_str());
+    if (dir < 0) throw std::runtime_error("cannot open " + folder.string());
+    const int fd = files.create_unnamed(dir, 0600);
+    if (fd >= 0) ::close(fd);
+    ::close(dir);
+    return fd >= 0;
 }
 
 std::string file_bytes(const std::filesystem::path& path) {

@@ -89,4 +89,9 @@ std::vector<std::string> file_names(const std::filesystem::path& folder);
 // The whole bytes of a file.
 std::string file_bytes(const std::filesystem::path& path);
 
+// Whether parts written to `folder` go through files without a name, linked into place: the
+// Linux build on a file system that makes them. Otherwise (the portable build, or a file
+// system without them) they go through hidden files renamed into place, and nothing is linked.
+bool makes_unnamed_files(const std::filesystem::path& folder);
+
 }  // namespace quirelane::test

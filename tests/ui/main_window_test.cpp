@@ -149,7 +149,7 @@ TEST_F(window_after_construction, labels_take_their_named_styles) {
 TEST_F(window_after_construction,
        buttons_are_white_grey_under_the_pointer_and_themed_when_disabled) {
     root->show();
-    QApplication::setActiveWindow(root.get());
+    root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
     QPushButton* file = button("btn_file");
     EXPECT_EQ(file->font().pointSize(), 10);
@@ -187,7 +187,7 @@ TEST_F(window_after_construction, progress_bar_is_an_accent_bar_of_eight_pixels_
 
 TEST_F(window_after_construction, every_control_is_reached_with_tab_and_pressed_from_the_keyboard) {
     root->show();
-    QApplication::setActiveWindow(root.get());
+    root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
     button("btn_file")->setFocus();
     const std::vector<const char*> tab_order = {"combo_styles", "btn_folder", "btn_run",
