@@ -1,6 +1,7 @@
 #include "engine/part_pipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -16,6 +17,9 @@ constexpr std::size_t piece_bytes = 64 * 1024;
 constexpr std::size_t max_waiting_bytes = 4 * 1024 * 1024;
 // More writers than this gain nothing: the run's own thread feeds them.
 constexpr std::size_t max_writers = 4;
+// How often a wait looks at the stop, which thus takes effect within this however many parts
+// wait to be written.
+constexpr auto stop_poll = std::chrono::milliseconds(20);
 
 // Ends the writing of a part that was dropped, or that follows a failed one.
 struct dropped {};
@@ -40,11 +44,14 @@ std::size_t part_pipeline::default_writers() {
 part_pipeline::part_pipeline(const document::zip_package& source,
                              const document::zip_entry& main_part, document::file_operations& files,
                              document::folder_choice large_part_folder, std::size_t writers,
-                             std::vector<document::named_file> kept)
+                             std::vector<document::named_file> kept, stop_request stop,
+                             named_notice on_named)
     : main_part_(main_part),
       files_(files),
       large_part_folder_(std::move(large_part_folder)),
-      kept_(std::move(kept)) {
+      kept_(std::move(kept)),
+      stop_(std::move(stop)),
+      on_named_(std::move(on_named)) {
     for (std::size_t i = 0; i < std::max<std::size_t>(writers, 1); ++i) {
         readers_.push_back(std::make_unique<const document::zip_package>(source.another_reader()));
     }
@@ -80,12 +87,42 @@ void part_pipeline::stop_writers() noexcept {
     threads_.clear();
 }
 
+bool part_pipeline::stopping(std::unique_lock<std::mutex>&) {
+    if (stopped_) return true;
+    if (!stop_ || !stop_()) return false;
+    stopped_ = true;
+    // A part still here has not taken its name.
+    for (auto& p : parts_) p->dropped = true;
+    work_changed_.notify_all();
+    turn_changed_.notify_all();
+    room_changed_.notify_all();
+    return true;
+}
+
+template <typename Done>
+bool part_pipeline::wait(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                         Done done, bool run_thread) {
+    for (;;) {
+        if (stopping(lock)) return false;
+        if (done()) return true;
+        if (run_thread && on_named_ && named_.load() > named_told_) {
+            named_told_ = named_.load();
+            lock.unlock();
+            on_named_(named_told_);
+            lock.lock();
+            continue;
+        }
+        changed.wait_for(lock, stop_poll);
+    }
+}
+
 void part_pipeline::begin_part(std::string file_name, document::copy_changes changes) {
     auto p = std::make_shared<part>();
     p->file_name = std::move(file_name);
     p->changes = std::move(changes);
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);
+    if (stopping(lock)) throw stopped{};
     p->number = begun_++;
     parts_.push_back(p);
     current_ = std::move(p);
@@ -99,8 +136,11 @@ void part_pipeline::append(std::string_view text) {
 
 void part_pipeline::hand_over() {
     std::unique_lock lock(mutex_);
-    room_changed_.wait(lock, [this] { return waiting_bytes_ < max_waiting_bytes || failure_; });
+    const bool room = wait(
+        lock, room_changed_, [this] { return waiting_bytes_ < max_waiting_bytes || failure_; },
+        true);
     if (failure_) std::rethrow_exception(failure_);
+    if (!room) throw stopped{};
     waiting_bytes_ += gathered_.size();
     current_->pieces.push_back(std::move(gathered_));
     gathered_.clear();
@@ -109,8 +149,9 @@ void part_pipeline::hand_over() {
 
 void part_pipeline::save_part(std::filesystem::path folder) {
     if (!gathered_.empty()) hand_over();
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);
+    if (stopping(lock)) throw stopped{};
     current_->folder = std::move(folder);
     current_->saved = true;
     current_.reset();
@@ -127,12 +168,36 @@ void part_pipeline::abandon_part() {
     turn_changed_.notify_all();
 }
 
+void part_pipeline::wait_until_named(std::size_t parts) {
+    std::unique_lock lock(mutex_);
+    const bool named = wait(
+        lock, room_changed_, [&] { return named_.load() >= parts || failure_; }, true);
+    if (failure_) std::rethrow_exception(failure_);
+    if (!named) throw stopped{};
+    if (on_named_ && named_.load() > named_told_) {
+        named_told_ = named_.load();
+        lock.unlock();
+        on_named_(named_told_);
+    }
+}
+
 void part_pipeline::finish() {
     std::unique_lock lock(mutex_);
     closing_ = true;
     work_changed_.notify_all();
-    room_changed_.wait(lock, [this] { return parts_.empty() || failure_; });
+    const auto all_written = [this] { return parts_.empty() || failure_; };
+    if (!wait(lock, room_changed_, all_written, true)) {
+        // Stopped: the writers leave the dropped parts at once.
+        room_changed_.wait(lock, all_written);
+        if (failure_) std::rethrow_exception(failure_);
+        throw stopped{};
+    }
     if (failure_) std::rethrow_exception(failure_);
+    if (on_named_ && named_.load() > named_told_) {
+        named_told_ = named_.load();
+        lock.unlock();
+        on_named_(named_told_);
+    }
 }
 
 void part_pipeline::write_parts(const document::zip_package& reader) {
@@ -150,22 +215,29 @@ void part_pipeline::write_parts(const document::zip_package& reader) {
                 return std::all_of(parts_.begin(), parts_.end(),
                                    [](const auto& p) { return p->taken; });
             };
-            work_changed_.wait(
-                lock, [&] { return ready() != parts_.end() || (closing_ && all_taken()); });
+            const auto something_to_do = [&] {
+                return ready() != parts_.end() || (closing_ && all_taken());
+            };
+            // Once stopping, every part left is dropped, which gives it something to do.
+            if (!wait(lock, work_changed_, something_to_do, false)) {
+                work_changed_.wait(lock, something_to_do);
+            }
             const auto it = ready();
             if (it == parts_.end()) return;
             next = *it;
             next->taken = true;
         }
         try {
-            write(reader, *next);
+            // A part dropped before it was begun leaves nothing to write.
+            if (!next->dropped) write(reader, *next);
         } catch (const dropped&) {
         } catch (...) {
             // A failure is told in the part's turn, so that every part begun before it still
             // takes its name; it is not told when an earlier part failed first.
             std::unique_lock lock(mutex_);
-            turn_changed_.wait(lock,
-                               [&] { return turn_ == next->number || failure_ || next->dropped; });
+            wait(
+                lock, turn_changed_,
+                [&] { return turn_ == next->number || failure_ || next->dropped; }, false);
             if (!failure_ && !next->dropped) {
                 failure_ = std::current_exception();
                 for (auto& p : parts_) p->dropped = true;
@@ -186,7 +258,9 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     std::string taken;
     const document::piece_source pieces = [&](std::string_view& piece) {
         std::unique_lock lock(mutex_);
-        work_changed_.wait(lock, [&p] { return !p.pieces.empty() || p.saved || p.dropped; });
+        wait(
+            lock, work_changed_, [&p] { return !p.pieces.empty() || p.saved || p.dropped; },
+            false);
         if (p.dropped) throw dropped{};
         if (p.pieces.empty()) return false;
         taken = std::move(p.pieces.front());
@@ -208,7 +282,9 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     // unnamed file) runs beside the others.
     const document::commit_turn wait_for_turn = [&] {
         std::unique_lock lock(mutex_);
-        turn_changed_.wait(lock, [&] { return turn_ == p.number || failure_ || p.dropped; });
+        wait(
+            lock, turn_changed_, [&] { return turn_ == p.number || failure_ || p.dropped; },
+            false);
         return !failure_ && !p.dropped;
     };
     try {
@@ -222,7 +298,9 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     }
     const std::lock_guard lock(mutex_);
     turn_ = p.number + 1;
+    named_.store(turn_);
     turn_changed_.notify_all();
+    room_changed_.notify_all();
 }
 
 }  // namespace quirelane::engine

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "document/error.h"
 #include "document/file_operations.h"
 #include "document/package_writer.h"
 #include "document/zip_package.h"
@@ -24,8 +27,14 @@ namespace quirelane::engine {
 // strictly in the order they were begun, and only a few MiB of text wait between the run and
 // the writers, however large a part. The run's thread calls every member; a failure of a
 // writing thread is thrown from the next call, and no part after the failed one takes its name.
+// Once `stop` says so, every part that has not taken its name is dropped, however many wait:
+// the run's thread gets quirelane::stopped from its next call (at once from one that waits), and
+// the writers leave what they write.
 class part_pipeline {
   public:
+    // Told on the run's thread, from the calls that wait, how many parts have their names.
+    using named_notice = std::function<void(std::size_t named)>;
+
     // `source` is read through a handle of its own for each writing thread; `main_part` is the
     // entry replaced in every part. `large_part_folder` is asked, on a writing thread, for the
     // folder of a part that outgrows memory before it is saved. `writers` threads write. No part
@@ -33,7 +42,8 @@ class part_pipeline {
     part_pipeline(const document::zip_package& source, const document::zip_entry& main_part,
                   document::file_operations& files, document::folder_choice large_part_folder,
                   std::size_t writers = default_writers(),
-                  std::vector<document::named_file> kept = {});
+                  std::vector<document::named_file> kept = {}, stop_request stop = {},
+                  named_notice on_named = {});
     // Drops every part not yet saved and waits for the writing threads.
     ~part_pipeline();
     part_pipeline(const part_pipeline&) = delete;
@@ -51,8 +61,14 @@ class part_pipeline {
     void save_part(std::filesystem::path folder);
     // Drops the part begun last: nothing of it is left.
     void abandon_part();
-    // Waits until every saved part has its name. Throws the first failure.
+    // Waits until every saved part has its name. Throws the first failure, or quirelane::stopped
+    // when a stop dropped the parts still waiting.
     void finish();
+    // How many parts have their names.
+    std::size_t named() const { return named_.load(); }
+    // Waits until `parts` parts have their names. Throws the first failure, or
+    // quirelane::stopped.
+    void wait_until_named(std::size_t parts);
 
   private:
     struct part;
@@ -60,11 +76,23 @@ class part_pipeline {
     void write(const document::zip_package& reader, part& p);
     void hand_over();
     void stop_writers() noexcept;
+    // Whether a stop was asked for; the first time, drops every part without its name. Takes
+    // the lock.
+    bool stopping(std::unique_lock<std::mutex>& lock);
+    // Waits on `changed` until `done` holds, looking at the stop meanwhile; on the run's thread
+    // it also tells how many parts have their names as that grows. False when stopping.
+    template <typename Done>
+    bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Done done,
+              bool run_thread);
 
     const document::zip_entry& main_part_;
     document::file_operations& files_;
     document::folder_choice large_part_folder_;
     const std::vector<document::named_file> kept_;
+    const stop_request stop_;
+    const named_notice on_named_;
+    std::atomic<std::size_t> named_{0};
+    std::size_t named_told_ = 0;  // the run's thread only
 
     std::mutex mutex_;
     // Each side waits on its own condition, so that a change wakes only those it concerns.
@@ -77,6 +105,7 @@ class part_pipeline {
     std::size_t waiting_bytes_ = 0;            // text handed over and not yet taken
     std::exception_ptr failure_;
     bool closing_ = false;
+    bool stopped_ = false;  // a stop dropped every part without its name
 
     // The run's thread only: the part it fills and the text gathered for it.
     std::shared_ptr<part> current_;

@@ -1,5 +1,6 @@
 #include "engine/split_run.h"
 
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -122,13 +123,28 @@ class part_writer final : public document::child_observer, public document::chil
     void piece(std::string_view text) override {
         if (!skipping_) pipeline_.append(text);
     }
+    // An element's notice waits until every part that ends before it has its name, so that
+    // the progress told never runs ahead of the parts on disk.
     void child_done() override {
-        request_.receiver.progress(progress_value(index_++, plan_.total));
+        notices_.push_back({part_number(), progress_value(index_++, plan_.total)});
+        parts_named(pipeline_.named());
     }
 
-    // After the last element: the last part is saved unless the run was stopped.
+    // Tells the notices that `named` parts with their names allow; none once stopped.
+    void parts_named(std::size_t named) {
+        while (!notices_.empty() && notices_.front().parts_before <= named &&
+               request_.is_running.load()) {
+            request_.receiver.progress(notices_.front().value);
+            notices_.pop_front();
+        }
+    }
+
+    // After the last element: the last part is saved unless the run was stopped. As a run on
+    // one thread would, it first tells the last element's notice, once the parts before it have
+    // their names, and then looks at the stop.
     void finish() {
         if (index_ != plan_.total) throw error(changed_source_description);
+        if (open_) pipeline_.wait_until_named(part_number());
         if (request_.is_running.load() && open_) {
             save_part();
         } else {
@@ -136,9 +152,13 @@ class part_writer final : public document::child_observer, public document::chil
         }
     }
 
-    int file_count() const { return file_count_; }
-
   private:
+    // A progress notice waiting for the parts before its element's part to take their names.
+    struct notice {
+        std::size_t parts_before = 0;
+        int value = 0;
+    };
+
     // A part's main part: everything before the body's content, the body's own section
     // properties but the last, its elements, the last section properties, and the rest.
     void begin_part(const planned_part& part) {
@@ -165,7 +185,6 @@ class part_writer final : public document::child_observer, public document::chil
         pipeline_.append(main_part_.after_body_content());
         pipeline_.save_part(request_.output_folder());
         open_ = false;
-        ++file_count_;
     }
 
     const run_request& request_;
@@ -179,7 +198,7 @@ class part_writer final : public document::child_observer, public document::chil
     std::size_t next_part_ = 0;
     bool skipping_ = false;
     bool open_ = false;
-    int file_count_ = 0;
+    std::deque<notice> notices_;
 };
 
 // A run's plan, with what a standalone run keeps beside it.
@@ -231,25 +250,33 @@ void run_process(const run_request& request) {
         }
         const request_plan planned = plan_request(request, stop);
         const run_plan& plan = planned.plan;
+        receiver.planned(static_cast<int>(plan.body.parts.size()));
         const document::main_part_template main_part(plan.document);
+        part_writer* writer_told = nullptr;  // the writer below, once it is made
         part_pipeline pipeline(
             plan.document.package(), plan.document.main_part(), request.files,
             request.output_folder,
             request.writers > 0 ? request.writers : part_pipeline::default_writers(),
-            std::move(kept));
+            std::move(kept), stop, [&writer_told](std::size_t named) {
+                if (writer_told) writer_told->parts_named(named);
+            });
         part_writer writer(request, plan.body, main_part, pipeline, planned.standalone.get());
+        writer_told = &writer;
         document::child_stream body;
         body.observer = &writer;
         body.text = &writer;
         try {
-            plan.document.read_body_again(body, stop);
-            writer.finish();
+            try {
+                plan.document.read_body_again(body, stop);
+                writer.finish();
+            } catch (const stopped&) {
+                // Every part that has not taken its name is dropped, however many wait.
+                pipeline.abandon_part();
+            }
+            pipeline.finish();
         } catch (const stopped&) {
-            // The part being gathered is dropped; those saved before still take their names.
-            pipeline.abandon_part();
         }
-        pipeline.finish();
-        file_count = writer.file_count();
+        file_count = static_cast<int>(pipeline.named());
     } catch (const stopped&) {
         // Stopped while reading: nothing is written.
     } catch (const std::exception& e) {

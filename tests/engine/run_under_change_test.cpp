@@ -129,8 +129,8 @@ TEST(run_under_change, a_source_rewritten_in_place_fails_the_run_before_the_next
 }
 
 // The source's own path is the name of a part: when a word processor saves the document anew
-// there during the run (a new file renamed into place), the part is still refused and the new
-// file kept.
+// there during the run (a new file renamed into place once the first part has its name), the
+// part is still refused and the new file kept.
 TEST(run_under_change, a_source_saved_anew_under_a_parts_name_is_kept) {
     temp_dir dir;
     std::filesystem::create_directory(dir / "out");
@@ -138,9 +138,11 @@ TEST(run_under_change, a_source_saved_anew_under_a_parts_name_is_kept) {
     test::write_docx(dir / "saved.docx", para("the user's newer work"), styles);
     const std::string saved = file_bytes(dir / "saved.docx");
 
-    const auto r = run(dir / "out" / "02_Two.docx", dir / "out", 3, [&dir] {
+    after_first_part files([&dir] {
         std::filesystem::rename(dir / "saved.docx", dir / "out" / "02_Two.docx");
     });
+    const auto r = run(
+        dir / "out" / "02_Two.docx", dir / "out", 0, [] {}, files);
 
     ASSERT_TRUE(r.failure.has_value());
     EXPECT_EQ(*r.failure, "cannot write '" + (dir / "out" / "02_Two.docx").string() +

@@ -224,20 +224,31 @@ struct acting_receiver : recording_receiver {
     }
 };
 
-TEST(split_run, stop_keeps_written_parts_and_drops_the_gathered_batch) {
+// A notice comes once the parts before its element's part have their names: stopped at the
+// table's notice, the run keeps the first part at least, and of those after it only the ones
+// that took their names before the stop; it reports those, and tells nothing more.
+TEST(split_run, stop_keeps_the_parts_with_their_names_and_drops_the_rest) {
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     std::filesystem::create_directory(dir / "out");
     std::atomic<bool> is_running{true};
     acting_receiver r;
-    r.at = 4;  // after the table, before Results
-    r.action = [&] { is_running = false; };
+    r.at = 4;  // the table's notice
+    r.action = [&] {
+        EXPECT_FALSE(file_names(dir / "out").empty());
+        is_running = false;
+    };
     run_process(test::run_request(dir / "report.docx", "Heading 1", dir / "out", is_running, r));
 
     EXPECT_FALSE(r.failure);
-    EXPECT_EQ(r.finished_count, 1);
     EXPECT_EQ(r.progress_values, (std::vector<int>{0, 14, 28, 42}));
-    EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{"01_Annual_Report.docx"}));
+    const std::vector<std::string> all = {"01_Annual_Report.docx", "02_Introduction.docx",
+                                          "03_Results.docx"};
+    const std::vector<std::string> kept = file_names(dir / "out");
+    ASSERT_TRUE(r.finished_count);
+    ASSERT_GE(kept.size(), 1u);
+    EXPECT_EQ(static_cast<std::size_t>(*r.finished_count), kept.size());
+    EXPECT_EQ(kept, std::vector<std::string>(all.begin(), all.begin() + kept.size()));
 }
 
 TEST(split_run, stop_after_the_last_element_drops_the_last_batch) {
@@ -321,16 +332,15 @@ TEST(split_run, asks_for_the_output_folder_again_for_each_part) {
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     std::filesystem::create_directory(dir / "a");
     std::filesystem::create_directory(dir / "b");
-    std::filesystem::path folder = dir / "a";
+    std::atomic<int> asked{0};
     std::atomic<bool> is_running{true};
-    acting_receiver r;
-    r.at = 3;  // after part 1 was written
-    r.action = [&] { folder = dir / "b"; };
+    recording_receiver r;
     run_process({.source = dir / "report.docx",
                  .style_name = "Heading 1",
-                 .output_folder = [&folder] { return folder; },
+                 .output_folder = [&] { return dir / (asked++ == 0 ? "a" : "b"); },
                  .is_running = is_running,
                  .receiver = r});
+    EXPECT_EQ(asked, 3);
     EXPECT_EQ(file_names(dir / "a"), (std::vector<std::string>{"01_Annual_Report.docx"}));
     EXPECT_EQ(file_names(dir / "b"),
               (std::vector<std::string>{"02_Introduction.docx", "03_Results.docx"}));

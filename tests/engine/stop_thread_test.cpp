@@ -83,8 +83,10 @@ class pausing_receiver : public run_receiver {
     std::optional<std::string> failure_;
 };
 
-// Stopped after its fifth element (the third chapter's heading), the run writes the two chapters
-// before it and reports them as finished: no notice for any later element, nothing more written.
+// Stopped at the notice of its fifth element (the third chapter's heading), which comes once the
+// two chapters before it have their names: no notice for any later element, and of the parts
+// saved while the notice waited only those that took their names before the stop stay, whole,
+// and are the ones reported.
 TEST(stop_thread, flag_cleared_on_another_thread_stops_the_run_before_the_next_element) {
     temp_dir dir;
     write_chapters(dir / "source.docx", 20);
@@ -102,9 +104,15 @@ TEST(stop_thread, flag_cleared_on_another_thread_stops_the_run_before_the_next_e
     worker.join();
 
     EXPECT_FALSE(receiver.failure().has_value()) << *receiver.failure();
-    EXPECT_EQ(receiver.finished(), 2);
     EXPECT_EQ(receiver.notices(), 5);
-    EXPECT_EQ(file_names(dir / "out").size(), 2u);
+    const std::vector<std::string> parts = file_names(dir / "out");
+    ASSERT_TRUE(receiver.finished().has_value());
+    EXPECT_GE(receiver.finished(), 2);
+    EXPECT_EQ(static_cast<std::size_t>(*receiver.finished()), parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(parts[i].substr(0, 3), (i < 9 ? "0" : "") + std::to_string(i + 1) + "_");
+        EXPECT_TRUE(test::is_whole_package(dir / "out" / parts[i])) << parts[i];
+    }
 }
 
 // The same without any hand-over: the flag is cleared whenever the other thread gets to it,
