@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/progress_line.h"
 #include "cli/source_folders.h"
 #include "cli/stop_signals.h"
 #include "document/error.h"
@@ -56,18 +57,21 @@ constexpr const char* help_text =
     "Exit status: 0 done, 1 failed, 2 usage error; stopped by Ctrl-C or by SIGTERM, SIGHUP or\n"
     "SIGQUIT (a second one ends at once): 128 + the signal's number, 130 for Ctrl-C.\n";
 
+// Draws the progress on standard error when it is a terminal: one line, fitted to the
+// terminal's width as it is at each notice, so that a window made narrower leaves no lines of
+// bar behind.
 class terminal_receiver : public engine::run_receiver {
   public:
     terminal_receiver(std::ostream& err, bool show_bar) : err_(err), show_bar_(show_bar) {}
 
+    void planned(int parts) override { planned_ = parts; }
     void progress(int val) override {
-        if (!show_bar_ || val == last_shown_) return;
+        if (!show_bar_) return;
+        const int columns = terminal_columns(STDERR_FILENO);
+        if (val == last_shown_ && columns == last_columns_) return;
         last_shown_ = val;
-        constexpr int width = 30;
-        const int filled = val * width / 100;
-        err_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-             << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << val << "%"
-             << std::flush;
+        last_columns_ = columns;
+        err_ << "\r\033[K" << progress_line(val, columns) << std::flush;
     }
     void finished(int count) override {
         end_bar();
@@ -79,6 +83,7 @@ class terminal_receiver : public engine::run_receiver {
     }
 
     int count() const { return count_; }
+    std::optional<int> planned() const { return planned_; }
     const std::optional<std::string>& failure() const { return failure_; }
 
   private:
@@ -89,9 +94,19 @@ class terminal_receiver : public engine::run_receiver {
     std::ostream& err_;
     bool show_bar_;
     int last_shown_ = -1;
+    int last_columns_ = -1;
     int count_ = 0;
+    std::optional<int> planned_;
     std::optional<std::string> failure_;
 };
+
+// What a stopped run left: "12 of 40 parts were saved in DIR"; without a plan, the parts alone.
+std::string saved_parts_line(int saved, std::optional<int> planned,
+                             const std::filesystem::path& folder) {
+    std::string line = std::to_string(saved);
+    if (planned) line += " of " + std::to_string(*planned);
+    return line + " parts were saved in " + folder.string();
+}
 
 enum class outcome { done, failed, stopped };
 
@@ -178,6 +193,9 @@ outcome split_one(const split_options& options, const std::string& source,
     }
     if (!is_running.load()) {
         err << "Process was stopped by user.\n";
+        if (!options.dry_run) {
+            err << saved_parts_line(receiver.count(), receiver.planned(), out_dir) << "\n";
+        }
         return outcome::stopped;
     }
     if (!options.dry_run) out << "Successfully created " << receiver.count() << " files!\n";

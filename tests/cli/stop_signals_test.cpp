@@ -141,6 +141,11 @@ TEST(stop_signals, each_stop_signal_ends_the_run_after_its_part_with_128_plus_it
         const auto parts = test::file_names(out);
         EXPECT_LT(parts.size(), 4000u);
         for (const auto& part : parts) EXPECT_TRUE(test::is_whole_package(out / part)) << part;
+        // What the stop left, as the parts on disk show it.
+        EXPECT_NE(end.err.find("Process was stopped by user.\n" + std::to_string(parts.size()) +
+                               " of 4000 parts were saved in " + out.string() + "\n"),
+                  std::string::npos)
+            << end.err;
     }
 }
 
