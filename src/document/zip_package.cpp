@@ -73,6 +73,10 @@ zip_ptr zip_package::open_handle(const std::shared_ptr<const source_file>& file)
     const int code = zip_error_code_zip(err.get());
     switch (code) {
         case ZIP_ER_NOZIP:
+#ifdef ZIP_ER_TRUNCATED_ZIP
+        // Newer libzip versions tell an archive cut short apart from other bytes.
+        case ZIP_ER_TRUNCATED_ZIP:
+#endif
             throw error("not a .docx package: not a zip archive");
         case ZIP_ER_MEMORY:
             throw std::bad_alloc();
