@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libzip-dev zlib1g-dev zip unzip
+  libzip-dev zlib1g-dev libdeflate-dev zip unzip
   libxml2-dev
   libicu-dev
   libgtest-dev libgmock-dev

@@ -13,6 +13,7 @@
 
 #include "document/error.h"
 #include "document/function_source.h"
+#include "document/main_part_entry.h"
 #include "document/output_file_source.h"
 #include "document/part_file.h"
 #include "document/stored_entry_source.h"
@@ -22,15 +23,9 @@ namespace {
 
 // Deflate level of the rewritten main part: zlib's default balance of size and speed.
 constexpr zip_uint32_t main_part_deflate_level = 6;
-
-// The size a piece source reports before its bytes are known. libzip before 1.10 takes it only
-// to choose the local header's form (no Zip64 record below 4 GiB) and writes the real sizes
-// once the entry is complete; a main part is far below that bound. From 1.10 on, libzip checks
-// the bytes read against a size given ("Unexpected length of data"), so none is given there:
-// the main part's local header then holds a Zip64 record with its real sizes.
-constexpr bool libzip_takes_a_size_before_known =
-    LIBZIP_VERSION_MAJOR == 1 && LIBZIP_VERSION_MINOR < 10;
-constexpr zip_uint64_t size_before_known = 1;
+// A main part up to this size is deflated in one call, which is about twice as fast as a stream;
+// a larger one is deflated as it comes, so that a writer never holds more than this of it.
+constexpr std::size_t one_call_bytes = 2 << 20;
 
 [[noreturn]] void cannot_write(const std::filesystem::path& target, const std::string& why) {
     throw error("cannot write '" + target.string() + "': " + why);
@@ -76,76 +71,6 @@ std::string close_failure(zip_t* archive) {
     }
     return zip_strerror(archive);
 }
-
-// A libzip source of the replacement's bytes as they come. What the pieces' source throws is
-// kept in `failure` for the caller, since it cannot cross libzip.
-class piece_entry : public function_source_state {
-  public:
-    piece_entry(const piece_source& pieces, std::exception_ptr& failure)
-        : pieces_(pieces), failure_(failure) {}
-
-    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        switch (cmd) {
-            case ZIP_SOURCE_OPEN:
-            case ZIP_SOURCE_CLOSE:
-                return 0;
-            case ZIP_SOURCE_READ:
-                return read(static_cast<char*>(data), len);
-            case ZIP_SOURCE_STAT: {
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error());
-                if (!st) return -1;
-                zip_stat_init(st);
-                if constexpr (libzip_takes_a_size_before_known) {
-                    st->size = size_before_known;
-                    st->valid |= ZIP_STAT_SIZE;
-                }
-                st->comp_method = ZIP_CM_STORE;
-                st->encryption_method = ZIP_EM_NONE;
-                st->mtime = time(nullptr);
-                st->valid |= ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
-                return sizeof(*st);
-            }
-            case ZIP_SOURCE_SUPPORTS:
-                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-            default:
-                return unsupported();
-        }
-    }
-
-  private:
-    zip_int64_t read(char* out, zip_uint64_t len) {
-        zip_uint64_t done = 0;
-        try {
-            while (done < len) {
-                if (at_ == piece_.size()) {
-                    if (ended_ || !pieces_(piece_)) {
-                        ended_ = true;
-                        break;
-                    }
-                    at_ = 0;
-                    continue;
-                }
-                const std::size_t n = std::min<std::size_t>(len - done, piece_.size() - at_);
-                std::memcpy(out + done, piece_.data() + at_, n);
-                done += n;
-                at_ += n;
-            }
-        } catch (...) {
-            failure_ = std::current_exception();
-            zip_error_set(error(), ZIP_ER_READ, 0);
-            return -1;
-        }
-        return static_cast<zip_int64_t>(done);
-    }
-
-    const piece_source& pieces_;
-    std::exception_ptr& failure_;
-    std::string_view piece_;
-    std::size_t at_ = 0;
-    bool ended_ = false;
-};
 
 void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int32_t method,
                zip_uint32_t level) {
@@ -214,11 +139,13 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
                                                            other->second.size(), 0)),
                           ZIP_CM_DEFLATE, main_part_deflate_level);
             } else if (e.index == replaced.index) {
-                add_entry(out.get(), e.name,
-                          zip_source_ptr(create_function_source(
-                              std::make_unique<piece_entry>(replacement, replacement_failure),
-                              zip_get_error(out.get()))),
-                          ZIP_CM_DEFLATE, main_part_deflate_level);
+                add_entry(
+                    out.get(), e.name,
+                    zip_source_ptr(create_function_source(
+                        std::make_unique<main_part_entry>(replacement, replacement_failure,
+                                                          main_part_deflate_level, one_call_bytes),
+                        zip_get_error(out.get()))),
+                    ZIP_CM_DEFLATE, main_part_deflate_level);
             } else {
                 add_entry(out.get(), e.name,
                           zip_source_ptr(stored_entry_source(out.get(), source.handle(), e.index)),

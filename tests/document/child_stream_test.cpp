@@ -55,6 +55,9 @@ std::vector<std::string> elements_as_libxml2_builds_them(const std::string& part
 struct tree_case {
     const char* what;
     std::string body;
+    // The body's elements as they are kept on every libxml2 version where newer versions build
+    // them differently; empty: as libxml2 builds them.
+    std::vector<std::string> kept = {};
 };
 
 void PrintTo(const tree_case& c, std::ostream* os) { *os << c.what; }
@@ -63,7 +66,8 @@ class streamed_tree : public ::testing::TestWithParam<tree_case> {};
 
 TEST_P(streamed_tree, holds_what_libxml2s_own_tree_holds) {
     const std::string part = main_part(GetParam().body);
-    const std::vector<std::string> expected = elements_as_libxml2_builds_them(part);
+    const std::vector<std::string> expected =
+        GetParam().kept.empty() ? elements_as_libxml2_builds_them(part) : GetParam().kept;
     for (const std::size_t piece_size : {std::size_t{1}, std::size_t{7}, part.size()}) {
         SCOPED_TRACE(piece_size);
         std::vector<std::string> whole;
@@ -101,8 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         tree_case{"namespaces_declared_inside_and_redeclared",
                   "<w:p xmlns:x=\"urn:x\"><x:e x:a=\"1\"><w:r xmlns:w=\"" + w +
                       "\"/></x:e><y:f xmlns:y=\"urn:y\" xmlns=\"urn:d\"><g/></y:f></w:p>"},
+        // Adjacent CDATA sections become one, as libxml2 2.9 builds them; later versions keep
+        // them apart, and the parts stay as they were.
         tree_case{"cdata_comments_and_instructions",
-                  "<w:p><!--c--><?pi data?><w:r><![CDATA[<raw>&]]><![CDATA[two]]>t</w:r></w:p>"},
+                  "<w:p><!--c--><?pi data?><w:r><![CDATA[<raw>&]]><![CDATA[two]]>t</w:r></w:p>",
+                  {"<w:p><!--c--><?pi data?><w:r><![CDATA[<raw>&two]]>t</w:r></w:p>"}},
         tree_case{"text_around_elements_and_white_space",
                   "\n  <w:p>a<w:r/>b\n<w:r>c</w:r>  </w:p>\n  <w:tbl/>\n"},
         tree_case{"text_in_many_pieces", "<w:p><w:r><w:t>" + std::string(5000, 'x') + "&amp;" +

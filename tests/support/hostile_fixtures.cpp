@@ -261,9 +261,10 @@ std::vector<hostile_fixture> refused_packages() {
         {"truncated zip",
          docx.substr(0, docx.size() / 2),
          {"not a .docx package", "not a zip archive"}},
+        // Newer libzip finds the directory it points to inconsistent.
         {"end record cut short",
          docx.substr(0, docx.size() - 10),
-         {"not a .docx package", "not a zip archive"}},
+         {"not a .docx package|damaged package", "not a zip archive|inconsistent"}},
         {"random bytes", pseudo_random(4096, 1), {"not a .docx package", "not a zip archive"}},
         {"flat XML renamed", sample_main, {"not a .docx package", "not a zip archive"}},
         {"OLE2 compound file",
@@ -518,8 +519,9 @@ std::vector<hostile_fixture> refused_xml() {
                 decl + "<!DOCTYPE w:styles [<!ENTITY x \"y\">]>\n<w:styles xmlns:w=\"" + w + "\"/>",
                 {"word/styles.xml line 2: ", "DTD declarations are not allowed"}),
 
+        // Newer libxml2 words encoding faults as invalid bytes.
         xml_case("invalid UTF-8", body("<w:p><w:r><w:t>caf\xC3\x28</w:t></w:r></w:p>"),
-                 {"word/document.xml line 3: ", "UTF-8"}),
+                 {"word/document.xml line 3: ", "UTF-8|Invalid bytes"}),
         xml_case("control character", body("<w:p><w:r><w:t>a\x01z</w:t></w:r></w:p>"),
                  {"word/document.xml line 3: ", "invalid Char value 1"}),
         xml_case("nesting past the depth limit", deep, {"word/document.xml line 3: ", "depth"}),
@@ -534,7 +536,7 @@ std::vector<hostile_fixture> refused_xml() {
                  "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n" + root +
                      "<w:body>\n<w:p><w:r><w:t>\xFF\xFF\xFF\xFF\x81</w:t></w:r></w:p></w:body></"
                      "w:document>",
-                 {"word/document.xml line 3: ", "input conversion failed", "0xFF"}),
+                 {"word/document.xml line 3: ", "input conversion failed|Invalid bytes"}),
         xml_case(
             "unknown encoding",
             "<?xml version=\"1.0\" encoding=\"x-no-such\"?>\n" + root + "<w:body/></w:document>",
@@ -612,9 +614,23 @@ split_outcome split_bytes(const std::filesystem::path& folder, const std::string
 bool says_in_order(const std::string& text, const std::vector<std::string>& words) {
     std::size_t pos = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::size_t at = text.find(words[i], pos);
-        if (at == std::string::npos || (i == 0 && at != 0)) return false;
-        pos = at + words[i].size();
+        // The first of the word's alternatives that follows.
+        std::size_t found = std::string::npos;
+        std::size_t length = 0;
+        std::string_view rest = words[i];
+        while (true) {
+            const std::size_t bar = rest.find('|');
+            const std::string_view alternative = rest.substr(0, bar);
+            const std::size_t at = text.find(alternative, pos);
+            if (at != std::string::npos && (i > 0 || at == 0) && at < found) {
+                found = at;
+                length = alternative.size();
+            }
+            if (bar == std::string_view::npos) break;
+            rest.remove_prefix(bar + 1);
+        }
+        if (found == std::string::npos) return false;
+        pos = found + length;
     }
     return true;
 }

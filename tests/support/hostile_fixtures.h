@@ -78,7 +78,8 @@ struct split_outcome {
 };
 split_outcome split_bytes(const std::filesystem::path& folder, const std::string& bytes);
 
-// Whether `text` starts with words[0] and holds the other words after it, in order.
+// Whether `text` starts with words[0] and holds the other words after it, in order. A word may
+// be given as alternatives, "a|b", where library versions word a fault differently.
 bool says_in_order(const std::string& text, const std::vector<std::string>& words);
 
 }  // namespace quirelane::test
