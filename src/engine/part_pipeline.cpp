@@ -259,8 +259,7 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     const document::piece_source pieces = [&](std::string_view& piece) {
         std::unique_lock lock(mutex_);
         wait(
-            lock, work_changed_, [&p] { return !p.pieces.empty() || p.saved || p.dropped; },
-            false);
+            lock, work_changed_, [&p] { return !p.pieces.empty() || p.saved || p.dropped; }, false);
         if (p.dropped) throw dropped{};
         if (p.pieces.empty()) return false;
         taken = std::move(p.pieces.front());
@@ -283,8 +282,7 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     const document::commit_turn wait_for_turn = [&] {
         std::unique_lock lock(mutex_);
         wait(
-            lock, turn_changed_, [&] { return turn_ == p.number || failure_ || p.dropped; },
-            false);
+            lock, turn_changed_, [&] { return turn_ == p.number || failure_ || p.dropped; }, false);
         return !failure_ && !p.dropped;
     };
     try {

@@ -138,9 +138,8 @@ TEST(run_under_change, a_source_saved_anew_under_a_parts_name_is_kept) {
     test::write_docx(dir / "saved.docx", para("the user's newer work"), styles);
     const std::string saved = file_bytes(dir / "saved.docx");
 
-    after_first_part files([&dir] {
-        std::filesystem::rename(dir / "saved.docx", dir / "out" / "02_Two.docx");
-    });
+    after_first_part files(
+        [&dir] { std::filesystem::rename(dir / "saved.docx", dir / "out" / "02_Two.docx"); });
     const auto r = run(
         dir / "out" / "02_Two.docx", dir / "out", 0, [] {}, files);
 
