@@ -28,16 +28,25 @@ namespace quirelane::cli {
 namespace {
 
 constexpr const char* usage_line =
-    "usage: quirelane-split [--style NAME] [--out DIR] [--standalone] [--list-styles] [--dry-run] "
-    "[--] SOURCE.docx...";
+    "usage: quirelane-split [--style NAME]... [--at section-break|page-break] [--out DIR] "
+    "[--standalone] [--list-styles] [--dry-run] [--] SOURCE.docx...";
 
 constexpr const char* help_text =
-    "Splits each SOURCE.docx before every body-level paragraph of a paragraph style and writes\n"
-    "each piece as a complete .docx of its own, named from its number and first paragraph.\n"
+    "Splits each SOURCE.docx before every body-level paragraph of a paragraph style (or at\n"
+    "every section or page break) and writes each piece as a complete .docx of its own, named\n"
+    "from its number and first paragraph.\n"
     "\n"
     "  --style NAME    the style to cut at (default: the first name --list-styles prints);\n"
     "                  a NAME that --list-styles does not print is an error, and nothing\n"
-    "                  is written\n"
+    "                  is written; given more than once, a paragraph of any of the named\n"
+    "                  styles begins a part\n"
+    "  --at section-break\n"
+    "                  cut after every paragraph that ends a section instead of at a style\n"
+    "                  (one part per letter of a mail merge, say)\n"
+    "  --at page-break cut before every paragraph that starts on a new page by itself (a page\n"
+    "                  break before it, its own or its style's, or a page break as its first\n"
+    "                  content) instead of at a style; a paragraph holding only a page break\n"
+    "                  ends the part it is in\n"
     "  --out DIR       the folder the parts are written to (default: the current folder);\n"
     "                  with several sources, each goes to a subfolder of its own, named\n"
     "                  after its file name without the extension (a leading '.' or '-'\n"
@@ -130,23 +139,52 @@ std::string no_cut_description(const std::string& source, const std::string& sty
     return description;
 }
 
+// Why a run at breaks of `kind` cannot be made on `source`: its body has none.
+std::string no_break_description(const std::string& source, document::break_kind kind) {
+    if (kind == document::break_kind::section) {
+        return "no paragraph standing in the body of " + source + " ends a section";
+    }
+    return "no paragraph standing in the body of " + source + " starts on a new page";
+}
+
 outcome split_one(const split_options& options, const std::string& source,
                   const std::filesystem::path& out_dir, std::atomic<bool>& is_running,
                   std::ostream& out, std::ostream& err) {
     std::string style;
+    std::vector<std::string> more_styles;
     // A style given by name must be one the style list shows: a misspelt name would otherwise
     // write the whole document as one part and report success. The run finds out as it plans
     // whether the style cuts anywhere; only when it does not is the list read. A listed name that
     // cuts nowhere (the default paragraph style, which paragraphs without a style count as) is
-    // split as the window splits it: the body in one part.
+    // split as the window splits it: the body in one part. Several styles are each looked up in
+    // the list before the run, since the others' cuts would hide a misspelt one.
     std::function<std::optional<std::string>()> describe_no_cut;
-    if (options.style) {
-        style = *options.style;
+    if (options.at) {
+        describe_no_cut = [&source, kind = *options.at]() -> std::optional<std::string> {
+            return no_break_description(source, kind);
+        };
+    } else if (options.styles.size() == 1) {
+        style = options.styles.front();
         describe_no_cut = [&source, &style]() -> std::optional<std::string> {
             const document::style_census census = document::read_style_census(source);
             if (std::ranges::find(census.names, style) != census.names.end()) return std::nullopt;
             return no_cut_description(source, style, census);
         };
+    } else if (!options.styles.empty()) {
+        try {
+            const document::style_census census = document::read_style_census(source);
+            for (const auto& name : options.styles) {
+                if (std::ranges::find(census.names, name) == census.names.end()) {
+                    err << "Process failed: " << no_cut_description(source, name, census) << "\n";
+                    return outcome::failed;
+                }
+            }
+        } catch (const std::exception& e) {
+            err << "Process failed: " << description(e) << "\n";
+            return outcome::failed;
+        }
+        style = options.styles.front();
+        more_styles.assign(options.styles.begin() + 1, options.styles.end());
     } else {
         try {
             const auto names = document::read_style_list(source);
@@ -179,7 +217,9 @@ outcome split_one(const split_options& options, const std::string& source,
         .receiver = receiver,
         .standalone = options.standalone,
         .kept_files = {options.sources.begin(), options.sources.end()},
-        .describe_no_cut = describe_no_cut};
+        .describe_no_cut = describe_no_cut,
+        .more_style_names = more_styles,
+        .breaks = options.at};
 
     if (options.dry_run) {
         engine::plan_process(request, [&out](const std::string& name) { out << name << "\n"; });
@@ -222,7 +262,17 @@ split_options parse_split_options(const std::vector<std::string>& args) {
         } else if (a == "--") {
             only_sources = true;
         } else if (a == "--style" || a.rfind("--style=", 0) == 0) {
-            o.style = value_of(i, "--style");
+            o.styles.push_back(value_of(i, "--style"));
+        } else if (a == "--at" || a.rfind("--at=", 0) == 0) {
+            const std::string value = value_of(i, "--at");
+            if (value == "section-break") {
+                o.at = document::break_kind::section;
+            } else if (value == "page-break") {
+                o.at = document::break_kind::page;
+            } else {
+                throw std::invalid_argument("--at takes section-break or page-break, not \"" +
+                                            value + "\"");
+            }
         } else if (a == "--out" || a.rfind("--out=", 0) == 0) {
             o.out = value_of(i, "--out");
         } else if (a == "--list-styles") {
@@ -238,6 +288,9 @@ split_options parse_split_options(const std::vector<std::string>& args) {
         } else {
             throw std::invalid_argument("unknown option " + a);
         }
+    }
+    if (o.at && !o.styles.empty()) {
+        throw std::invalid_argument("--at and --style cannot be given together");
     }
     if (!o.help && !o.version && o.sources.empty()) {
         throw std::invalid_argument("no source document given");

@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "document/body_breaks.h"
+
 namespace quirelane::cli {
 
 // What the command line asked for.
 struct split_options {
-    std::optional<std::string> style;
+    // The styles to cut at, each --style in order; none: the first listed style.
+    std::vector<std::string> styles;
+    // The breaks to cut at instead of a style (--at).
+    std::optional<document::break_kind> at;
     std::string out = ".";
     bool list_styles = false;
     bool dry_run = false;

@@ -4,6 +4,8 @@
 #include <set>
 #include <string_view>
 
+#include "document/body_breaks.h"
+#include "document/child_stream.h"
 #include "document/entry_pipe.h"
 #include "document/error.h"
 #include "document/limits.h"
@@ -18,6 +20,8 @@ namespace {
 // Element depths while streaming: w:document 1, w:body 2, body elements 3 (paragraphs among
 // them), a paragraph's own w:pPr 4, the w:pStyle in it 5.
 struct body_paragraph_scan {
+    explicit body_paragraph_scan(const std::vector<style>& styles) : page_styles(styles) {}
+
     std::string main_namespace;
     int depth = 0;
     bool root_checked = false;
@@ -33,6 +37,13 @@ struct body_paragraph_scan {
     std::size_t body_elements = 0;
     std::map<std::string, style_census::cut_positions, std::less<>> cuts_by_id;
     std::string root_error;
+    // Where runs at section and at page breaks would begin their parts.
+    page_break_styles page_styles;
+    std::optional<break_reader> breaks;
+    break_cuts section_cuts{break_kind::section};
+    break_cuts page_cuts{break_kind::page};
+    std::size_t section_begins = 0;
+    std::size_t page_begins = 0;
 };
 
 bool named(const xmlChar* localname, const xmlChar* uri, const std::string& ns,
@@ -66,6 +77,7 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
             return;
         }
         scan.main_namespace = std::string(as_view(uri));
+        scan.breaks.emplace(scan.page_styles, scan.main_namespace);
         return;
     }
     const std::string& ns = scan.main_namespace;
@@ -74,8 +86,15 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
         return;
     }
     if (!scan.in_body) return;
+    if (scan.depth >= 3) {
+        scan.breaks->start(scan.depth - 3, as_view(localname), as_view(uri),
+                           sax_attributes(nb_attributes, attributes));
+    }
     if (scan.depth == 3) {
-        ++scan.body_elements;
+        const std::size_t index = scan.body_elements++;
+        const bool body_section = named(localname, uri, ns, "sectPr");
+        if (scan.section_cuts.begins_part(index, body_section)) ++scan.section_begins;
+        if (scan.page_cuts.begins_part(index, body_section)) ++scan.page_begins;
         if (named(localname, uri, ns, "p")) {
             scan.in_paragraph = true;
             scan.paragraph_style.clear();
@@ -97,6 +116,14 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
 
 void scan_end(void* ctx) {
     auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
+    if (scan.in_body && scan.depth >= 3) {
+        scan.breaks->end(scan.depth - 3);
+        if (scan.depth == 3) {
+            const std::size_t index = scan.body_elements - 1;
+            if (scan.section_cuts.ends(index, scan.breaks->breaks())) ++scan.section_begins;
+            if (scan.page_cuts.ends(index, scan.breaks->breaks())) ++scan.page_begins;
+        }
+    }
     if (scan.in_paragraph_properties && scan.depth == 4) {
         scan.in_paragraph_properties = false;
     } else if (scan.in_paragraph && scan.depth == 3) {
@@ -157,7 +184,7 @@ style_census read_style_census(const std::filesystem::path& path) {
     xmlSAXHandler sax{};
     sax.startElementNs = on_start;
     sax.endElementNs = on_end;
-    body_paragraph_scan scan;
+    body_paragraph_scan scan(pkg.styles);
     consume_while_inflating(
         pkg.package, main, limits::max_parsed_part_bytes,
         [&](const piece_source& pieces) { stream_xml(pieces, main.name, sax, &scan); });
@@ -172,10 +199,17 @@ style_census read_style_census(const std::filesystem::path& path) {
     for (const std::string& id : scan.style_ids) {
         if (auto name = paragraph_style_name(pkg.styles, id)) names.insert(*name);
     }
+    const std::size_t first_part = scan.body_elements > 0 ? 1 : 0;
     return {.names = {names.begin(), names.end()},
             .cuts_by_id = std::move(scan.cuts_by_id),
             .body_elements = scan.body_elements,
+            .section_breaks = {scan.section_cuts.breaks(), first_part + scan.section_begins},
+            .page_breaks = {scan.page_cuts.breaks(), first_part + scan.page_begins},
             .styles = std::move(pkg.styles)};
+}
+
+std::size_t style_census::parts_at(break_kind kind) const {
+    return (kind == break_kind::section ? section_breaks : page_breaks).parts;
 }
 
 std::vector<std::string> read_style_list(const std::filesystem::path& path) {

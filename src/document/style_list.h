@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/body_breaks.h"
 #include "document/styles.h"
 
 namespace quirelane::document {
@@ -31,6 +32,15 @@ struct style_census {
     // The number of element children of the body, a final w:sectPr included.
     std::size_t body_elements = 0;
 
+    // What a run at every section break or every page break would cut: the body paragraphs
+    // that break so, and the parts it writes (one for an empty body's final w:sectPr alone).
+    struct break_positions {
+        std::size_t breaks = 0;
+        std::size_t parts = 0;
+    };
+    break_positions section_breaks;
+    break_positions page_breaks;
+
     // The document's styles, to turn a name into the id a run cuts at.
     std::vector<style> styles;
 
@@ -41,6 +51,8 @@ struct style_census {
     // one more for the elements before the first cut if there are any, and the whole body as one
     // part when nothing is cut (none for an empty body).
     std::size_t parts_at(std::string_view display_name) const;
+    // The number of parts a run at every break of `kind` writes.
+    std::size_t parts_at(break_kind kind) const;
 };
 
 // Reads the census of the document at `path`. The main part is streamed, not built into a tree,

@@ -35,9 +35,14 @@ std::string style_id_for_display_name(const std::vector<style>& styles,
 
 namespace {
 
-// A style's own w:numPr: the list and level its paragraphs are numbered in.
-void read_numbering_reference(xmlNode* properties, const std::string& ns, style& s) {
+// A style's own w:pageBreakBefore, and its w:numPr: the list and level its paragraphs are
+// numbered in.
+void read_paragraph_properties(xmlNode* properties, const std::string& ns, style& s) {
     for (xmlNode* c = properties->children; c; c = c->next) {
+        if (is_element(c, ns, "pageBreakBefore")) {
+            const auto value = attribute(c, ns, "val");
+            s.page_break_before = value ? is_on(*value) : true;
+        }
         if (!is_element(c, ns, "numPr")) continue;
         for (xmlNode* n = c->children; n; n = n->next) {
             if (is_element(n, ns, "numId")) {
@@ -82,7 +87,7 @@ std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_name
             } else if (is_element(c, main_namespace, "basedOn")) {
                 s.based_on = attribute(c, main_namespace, "val").value_or("");
             } else if (is_element(c, main_namespace, "pPr")) {
-                read_numbering_reference(c, main_namespace, s);
+                read_paragraph_properties(c, main_namespace, s);
             }
         }
         styles.push_back(std::move(s));

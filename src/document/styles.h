@@ -18,6 +18,8 @@ struct style {
     std::string based_on;               // the style it inherits from; empty when none
     std::optional<std::string> num_id;  // its own w:pPr/w:numPr/w:numId, if any
     std::optional<int> num_level;       // its own w:pPr/w:numPr/w:ilvl, if any
+    std::optional<bool> page_break_before =
+        std::nullopt;  // its own w:pPr/w:pageBreakBefore, if any
 };
 
 // The name a word processor's interface shows for a stored w:name: the built-in names that are

@@ -38,6 +38,11 @@ inline bool is_element(const xmlNode* node, std::string_view ns, std::string_vie
            as_view(node->name) == local_name && as_view(node->ns->href) == ns;
 }
 
+// An on/off property's w:val: absent, or anything but a false spelling, means on.
+inline bool is_on(std::optional<std::string_view> value) {
+    return !value || !(*value == "0" || *value == "false" || *value == "off");
+}
+
 // The value of the attribute `local_name` in namespace `ns`, if present.
 inline std::optional<std::string> attribute(const xmlNode* node, const std::string& ns,
                                             const char* local_name) {

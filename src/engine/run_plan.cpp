@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "document/body_breaks.h"
 #include "document/element_serialiser.h"
 #include "document/section_properties.h"
 #include "document/xml_names.h"
@@ -21,19 +22,34 @@ constexpr std::size_t held_paragraph_text = 64 * 1024;
 // at, and only as much of it as can still change the name.
 class plan_observer final : public document::child_observer {
   public:
-    plan_observer(body_plan& plan, const std::string& target_id, const stop_request& stop)
-        : plan_(plan), target_id_(target_id), stop_(stop) {}
+    plan_observer(body_plan& plan, const cut_rule& rule,
+                  const document::page_break_styles& page_styles, const stop_request& stop)
+        : plan_(plan), rule_(rule), page_styles_(page_styles), stop_(stop) {
+        if (rule_.breaks) cuts_.emplace(*rule_.breaks);
+    }
 
-    void parent_started(std::string_view ns) override { ns_ = std::string(ns); }
+    void parent_started(std::string_view ns) override {
+        ns_ = std::string(ns);
+        if (rule_.breaks) breaks_.emplace(page_styles_, ns_);
+    }
 
     void start(int depth, std::string_view local_name, std::string_view ns,
                const document::sax_attributes& attributes) override {
+        if (breaks_) breaks_->start(depth, local_name, ns, attributes);
         if (depth == 0) {
             if (stop_ && stop_()) throw stopped{};
             if (plan_.parts.empty()) plan_.parts.push_back({plan_.total, {}});
             index_ = plan_.total++;
+            // The element before ended a part.
+            if (cuts_ && cuts_->begins_part(index_, local_name == "sectPr" && ns == ns_)) {
+                plan_.parts.push_back({index_, {}});
+                part_has_title_ = false;
+            }
             in_paragraph_ = local_name == "p" && ns == ns_;
-            style_found_ = !in_paragraph_;
+            // Whether a paragraph begins a part is known from its style reference, or at its
+            // end when it is cut at a page break; at a section break, it never is.
+            style_found_ =
+                !in_paragraph_ || (cuts_ && rule_.breaks == document::break_kind::section);
             held_.clear();
             held_out_.reset();
             // A paragraph of a part still without a title may name it; its text is taken as
@@ -42,29 +58,26 @@ class plan_observer final : public document::child_observer {
             if (naming_) title_.emplace();
             return;
         }
-        if (style_found_ || local_name != "pStyle" || ns != ns_) return;
+        if (cuts_ || style_found_ || local_name != "pStyle" || ns != ns_) return;
         const auto value = attributes.find("val", ns_);
         if (!value) return;
         style_found_ = true;
-        if (*value != target_id_) return;
+        if (!rule_.style_ids.contains(*value)) return;
         // A cut opens a part, which this paragraph may name.
         ++plan_.cuts;
-        if (index_ > 0) plan_.parts.push_back({index_, {}});
-        part_has_title_ = false;
-        if (!naming_) {
-            naming_ = true;
-            if (held_out_) {
-                title_ = std::move(held_out_);
-            } else {
-                title_.emplace();
-                title_->add(held_);
-            }
-            held_.clear();
-        }
+        cut_here();
     }
 
     void end(int depth, std::string_view, std::string_view) override {
-        if (depth != 0 || !naming_) return;
+        if (depth != 0) {
+            if (breaks_) breaks_->end(depth);
+            return;
+        }
+        if (breaks_) {
+            breaks_->end(depth);
+            if (cuts_->ends(index_, breaks_->breaks())) cut_here();
+        }
+        if (!naming_) return;
         if (title_->has_text()) {
             const int counter = static_cast<int>(plan_.parts.size());
             plan_.parts.back().file_name =
@@ -96,6 +109,7 @@ class plan_observer final : public document::child_observer {
 
     // Parts that no paragraph named are named from their number.
     void finish() {
+        if (cuts_) plan_.cuts = cuts_->breaks();
         for (std::size_t k = 0; k < plan_.parts.size(); ++k) {
             if (plan_.parts[k].file_name.empty()) {
                 const int counter = static_cast<int>(k + 1);
@@ -105,9 +119,28 @@ class plan_observer final : public document::child_observer {
     }
 
   private:
+    // The paragraph being read begins a part, which it may name.
+    void cut_here() {
+        if (index_ > 0) plan_.parts.push_back({index_, {}});
+        part_has_title_ = false;
+        if (!naming_) {
+            naming_ = true;
+            if (held_out_) {
+                title_ = std::move(held_out_);
+            } else {
+                title_.emplace();
+                title_->add(held_);
+            }
+            held_.clear();
+        }
+    }
+
     body_plan& plan_;
-    const std::string& target_id_;
+    const cut_rule& rule_;
+    const document::page_break_styles& page_styles_;
     const stop_request& stop_;
+    std::optional<document::break_reader> breaks_;
+    std::optional<document::break_cuts> cuts_;
     std::string ns_;
     std::size_t index_ = 0;
     bool in_paragraph_ = false;
@@ -149,10 +182,11 @@ class both_observers final : public document::child_observer {
 
 }  // namespace
 
-run_plan plan_run(document::wordml_package package, const std::string& target_id,
-                  const stop_request& stop, const plan_extension& extension) {
+run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
+                  const plan_extension& extension) {
     body_plan plan;
-    plan_observer observer(plan, target_id, stop);
+    const document::page_break_styles page_styles(package.styles);
+    plan_observer observer(plan, rule, page_styles, stop);
     std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "document/body_breaks.h"
 #include "document/error.h"
 #include "document/wordml_document.h"
 
@@ -25,11 +28,19 @@ struct body_plan {
     // The parts in order: part k holds the elements from its first to the next part's first.
     std::vector<planned_part> parts;
     // The paragraphs of the style cut at, a first element of that style included (no part
-    // begins there, since the first part does anyway).
+    // begins there, since the first part does anyway); at breaks, the paragraphs that break.
     std::size_t cuts = 0;
     // The body's own w:sectPr elements (normally one, the last), each made continuous and
     // serialised, in order.
     std::vector<std::string> body_section_properties;
+};
+
+// Where a run cuts the body: before every body-level paragraph whose first style reference (the
+// first w:pStyle with a w:val below it) is one of `style_ids`, or, when `breaks` is set, at every
+// break of that kind instead.
+struct cut_rule {
+    std::set<std::string, std::less<>> style_ids = {};
+    std::optional<document::break_kind> breaks = std::nullopt;
 };
 
 // The plan of a run with the document it was made from.
@@ -49,11 +60,10 @@ struct plan_extension {
     std::function<void(xmlNode* element)> take_body_section;
 };
 
-// Reads the package's main part once for a run that cuts before every body-level paragraph
-// whose first style reference is `target_id`, naming each part from its first paragraph with
-// text. Throws quirelane::error when the document cannot be read, quirelane::stopped once
-// `stop` says so.
-run_plan plan_run(document::wordml_package package, const std::string& target_id,
-                  const stop_request& stop, const plan_extension& extension = {});
+// Reads the package's main part once for a run that cuts where `rule` says, naming each part
+// from its first paragraph with text. Throws quirelane::error when the document cannot be
+// read, quirelane::stopped once `stop` says so.
+run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
+                  const plan_extension& extension = {});
 
 }  // namespace quirelane::engine

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/body_breaks.h"
 #include "document/file_operations.h"
 #include "engine/run_receiver.h"
 
@@ -19,6 +20,7 @@ struct run_request {
     // The source document; opened once, when the run starts.
     std::filesystem::path source;
     // The display name of the style to cut at; empty cuts nowhere but at a style of empty id.
+    // Unused when the run cuts at breaks.
     std::string style_name;
     // The folder a part goes to, asked for each part as it is written (the command line makes
     // the folder when the first part needs it). The window gives the folder chosen when the run
@@ -45,6 +47,11 @@ struct run_request {
     // before anything is written: the description to fail the run with, or none to go on and
     // write the body as one part.
     std::function<std::optional<std::string>()> describe_no_cut = {};
+    // More styles to cut at beside `style_name`: a paragraph of any of them begins a part.
+    std::vector<std::string> more_style_names = {};
+    // When set, the run cuts at every break of this kind instead of at a style: after each
+    // paragraph that ends a section, or before each paragraph that starts a page.
+    std::optional<document::break_kind> breaks = std::nullopt;
 };
 
 }  // namespace quirelane::engine

@@ -211,8 +211,14 @@ struct request_plan {
 // is inflated and checked once before any is copied into a part.
 request_plan plan_request(const run_request& request, const stop_request& stop) {
     auto package = document::wordml_package::open(request.source);
-    const std::string target_id =
-        document::style_id_for_display_name(package.styles, request.style_name);
+    cut_rule rule{.style_ids = {}, .breaks = request.breaks};
+    if (!request.breaks) {
+        rule.style_ids.insert(
+            document::style_id_for_display_name(package.styles, request.style_name));
+        for (const auto& name : request.more_style_names) {
+            rule.style_ids.insert(document::style_id_for_display_name(package.styles, name));
+        }
+    }
     std::optional<standalone_census> census;
     plan_extension extension;
     if (request.standalone) {
@@ -226,7 +232,7 @@ request_plan plan_request(const run_request& request, const stop_request& stop) 
         };
         extension.take_body_section = [&c](xmlNode* element) { c.take_body_section(element); };
     }
-    request_plan r{plan_run(std::move(package), target_id, stop, extension), nullptr};
+    request_plan r{plan_run(std::move(package), rule, stop, extension), nullptr};
     if (request.describe_no_cut && r.plan.body.cuts == 0) {
         if (auto description = request.describe_no_cut()) throw error(*description);
     }

@@ -166,8 +166,9 @@ class working_directory {
 };
 
 // A command run in a folder holding book.docx (book()), -x.docx (the same document),
-// plain.docx (unstyled paragraphs only) and sections.docx (book() with a section break and the
-// body's own section properties), with what it prints and the files it leaves in out/.
+// plain.docx (unstyled paragraphs only), sections.docx (book() with a section break and the
+// body's own section properties) and letters.docx (two letters, the first ending in a section
+// break), with what it prints and the files it leaves in out/.
 struct command_case {
     const char* what;
     std::vector<std::string> args;
@@ -195,6 +196,12 @@ TEST_P(command_cases, exit_print_and_write_as_expected) {
                      book() +
                          "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr>"
                          "</w:p><w:sectPr/>",
+                     styles);
+    test::write_docx(dir / "letters.docx",
+                     para("Dear Ann") +
+                         "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr>"
+                         "<w:r><w:t>Yours</w:t></w:r></w:p>" +
+                         para("Dear Bob") + "<w:sectPr/>",
                      styles);
     const working_directory in_dir(dir.path());
 
@@ -315,6 +322,65 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "",
                      "quirelane-split: unknown option -x.docx",
+                     {"usage: quirelane-split"},
+                     {}},
+        command_case{"several styles: a paragraph of any of them begins a part",
+                     {"--style", "Heading 1", "--style=Appendix", "--out", "out", "book.docx"},
+                     0,
+                     "Successfully created 4 files!\n",
+                     "",
+                     {},
+                     {"01_Preface.docx", "02_One.docx", "03_Two.docx", "04_Extra.docx"}},
+        command_case{"several styles, one misspelt, fail before anything is written",
+                     {"--style", "Heading 1", "--style", "Apendix", "--out", "out", "book.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"\"Apendix\"", "\"Heading 1\" (3 parts)"},
+                     {}},
+        command_case{"at section breaks: a part ends with each",
+                     {"--at", "section-break", "--out", "out", "letters.docx"},
+                     0,
+                     "Successfully created 2 files!\n",
+                     "",
+                     {},
+                     {"01_Dear_Ann.docx", "02_Dear_Bob.docx"}},
+        command_case{"a dry run at section breaks",
+                     {"--dry-run", "--standalone", "--at=section-break", "letters.docx"},
+                     0,
+                     "01_Dear_Ann.docx\n02_Dear_Bob.docx\n",
+                     "",
+                     {},
+                     {}},
+        command_case{"at page breaks in a document without one fails",
+                     {"--at", "page-break", "--out", "out", "book.docx"},
+                     1,
+                     "",
+                     "Process failed: no paragraph standing in the body of book.docx starts on "
+                     "a new page",
+                     {},
+                     {}},
+        command_case{"at section breaks in a document without one fails",
+                     {"--at", "section-break", "--out", "out", "book.docx"},
+                     1,
+                     "",
+                     "Process failed: no paragraph standing in the body of book.docx ends a "
+                     "section",
+                     {},
+                     {}},
+        command_case{"an unknown break is a usage error",
+                     {"--at", "column-break", "book.docx"},
+                     2,
+                     "",
+                     "quirelane-split: --at takes section-break or page-break, not "
+                     "\"column-break\"",
+                     {"usage: quirelane-split"},
+                     {}},
+        command_case{"breaks and a style cannot be given together",
+                     {"--style", "Heading 1", "--at", "page-break", "book.docx"},
+                     2,
+                     "",
+                     "quirelane-split: --at and --style cannot be given together",
                      {"usage: quirelane-split"},
                      {}},
         command_case{"after the end of the options every argument is a source",

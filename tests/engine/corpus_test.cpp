@@ -150,6 +150,29 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
     const auto source_entries = test::read_zip(d.path);
     const auto main_name = document::wordml_package::open(d.path).main_part->name;
 
+    const auto check_parts = [&](const fs::path& folder, int count) {
+        // In part order: "100_" sorts before "99_" as text.
+        auto names = test::file_names(folder);
+        std::stable_sort(names.begin(), names.end(),
+                         [](const auto& a, const auto& b) { return std::stoi(a) < std::stoi(b); });
+        ASSERT_EQ(static_cast<int>(names.size()), count);
+        std::string joined;
+        for (const auto& name : names) {
+            SCOPED_TRACE(name);
+            const body_text part = read_body(folder / name, sections_as::found);
+            EXPECT_EQ(part.sections, source.sections);
+            joined += part.content;
+            const auto entries = test::read_zip(folder / name);
+            ASSERT_EQ(entries.size(), source_entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                EXPECT_EQ(entries[i].first, source_entries[i].first);
+                if (entries[i].first == main_name) continue;
+                EXPECT_TRUE(entries[i].second == source_entries[i].second) << entries[i].first;
+            }
+        }
+        EXPECT_TRUE(joined == source.content) << "the parts' bodies differ from the source's";
+    };
+
     for (const auto& s : splits) {
         SCOPED_TRACE("style " + s.style);
         test::temp_dir out;
@@ -162,27 +185,24 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         }
         // The count the window shows beside the style, read without a run.
         EXPECT_EQ(r.finished_count, static_cast<int>(census.parts_at(s.style)));
+        check_parts(out.path(), *r.finished_count);
+    }
 
-        // In part order: "100_" sorts before "99_" as text.
-        auto names = test::file_names(out.path());
-        std::stable_sort(names.begin(), names.end(),
-                         [](const auto& a, const auto& b) { return std::stoi(a) < std::stoi(b); });
-        ASSERT_EQ(static_cast<int>(names.size()), *r.finished_count);
-        std::string joined;
-        for (const auto& name : names) {
-            SCOPED_TRACE(name);
-            const body_text part = read_body(out.path() / name, sections_as::found);
-            EXPECT_EQ(part.sections, source.sections);
-            joined += part.content;
-            const auto entries = test::read_zip(out.path() / name);
-            ASSERT_EQ(entries.size(), source_entries.size());
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                EXPECT_EQ(entries[i].first, source_entries[i].first);
-                if (entries[i].first == main_name) continue;
-                EXPECT_TRUE(entries[i].second == source_entries[i].second) << entries[i].first;
-            }
-        }
-        EXPECT_TRUE(joined == source.content) << "the parts' bodies differ from the source's";
+    // Every document with section or page breaks is split at them too, each element once, in
+    // order, in as many parts as the census counts.
+    for (const auto kind : {document::break_kind::section, document::break_kind::page}) {
+        const bool section = kind == document::break_kind::section;
+        if ((section ? census.section_breaks : census.page_breaks).breaks == 0) continue;
+        SCOPED_TRACE(section ? "at section breaks" : "at page breaks");
+        test::temp_dir out;
+        const std::atomic<bool> is_running{true};
+        test::recording_receiver r;
+        auto request = test::run_request(d.path, "", out.path(), is_running, r);
+        request.breaks = kind;
+        run_process(request);
+        ASSERT_FALSE(r.failure) << *r.failure;
+        EXPECT_EQ(r.finished_count, static_cast<int>(census.parts_at(kind)));
+        check_parts(out.path(), *r.finished_count);
     }
 }
 

@@ -21,7 +21,9 @@ const std::vector<std::pair<std::string, std::string>> styles = {{"Normal", "Nor
 body_plan plan_of(const std::string& body) {
     temp_dir dir;
     test::write_docx(dir / "in.docx", body, styles);
-    return plan_run(document::wordml_package::open(dir / "in.docx"), "Heading1", {}).body;
+    return plan_run(document::wordml_package::open(dir / "in.docx"), {.style_ids = {"Heading1"}},
+                    {})
+        .body;
 }
 
 std::vector<std::string> names_of(const body_plan& plan) {

@@ -383,6 +383,53 @@ TEST(standalone, each_part_ends_with_the_section_properties_of_its_own_last_sect
                     .ends_with("</w:p>" + made_continuous(portrait)));
 }
 
+TEST(standalone, each_merged_letter_split_at_its_section_break_has_its_own_section) {
+    temp_dir dir;
+    const auto size = [](int width) {
+        return "<w:pgSz w:w=\"" + std::to_string(width) + "\" w:h=\"15840\"/>";
+    };
+    const auto letter = [&](const std::string& name, int note_id, int width) {
+        return plain("Dear " + name) +
+               "<w:p><w:r><w:t>x</w:t></w:r><w:r><w:footnoteReference w:id=\"" +
+               std::to_string(note_id) + "\"/></w:r></w:p>" +
+               "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/>" + size(width) +
+               "</w:sectPr></w:pPr><w:r><w:t>Yours</w:t></w:r></w:p>";
+    };
+    write_document(dir / "in.docx",
+                   letter("Ann", 1, 11000) + letter("Bob", 2, 12000) + plain("Dear Cy") +
+                       "<w:sectPr>" + size(13000) + "</w:sectPr>",
+                   2);
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    const std::atomic<bool> is_running{true};
+    test::recording_receiver r;
+    auto request = test::run_request(dir / "in.docx", "", out, is_running, r);
+    request.standalone = true;
+    request.breaks = document::break_kind::section;
+    run_process(request);
+    ASSERT_FALSE(r.failure) << *r.failure;
+    ASSERT_EQ(file_names(out), (std::vector<std::string>{"01_Dear_Ann.docx", "02_Dear_Bob.docx",
+                                                         "03_Dear_Cy.docx"}));
+    const auto body = [&](const std::string& name) {
+        return body_inner_xml(read_entry(out / name, "word/document.xml"));
+    };
+    const std::string continuous = "<w:type w:val=\"continuous\"/>";
+    EXPECT_TRUE(body("01_Dear_Ann.docx")
+                    .ends_with("</w:p><w:sectPr>" + continuous + size(11000) + "</w:sectPr>"))
+        << body("01_Dear_Ann.docx");
+    // Each letter's notes go on where they stood: the second's at 2, the third's at 3.
+    EXPECT_TRUE(body("02_Dear_Bob.docx")
+                    .ends_with("</w:p><w:sectPr><w:footnotePr><w:numStart w:val=\"2\"/>"
+                               "</w:footnotePr>" +
+                               continuous + size(12000) + "</w:sectPr>"))
+        << body("02_Dear_Bob.docx");
+    EXPECT_TRUE(body("03_Dear_Cy.docx")
+                    .ends_with(plain("Dear Cy") +
+                               "<w:sectPr><w:footnotePr><w:numStart w:val=\"3\"/></w:footnotePr>" +
+                               continuous + size(13000) + "</w:sectPr>"))
+        << body("03_Dear_Cy.docx");
+}
+
 TEST(standalone, a_marker_whose_other_end_went_to_another_part_is_left_out) {
     temp_dir dir;
     write_document(dir / "in.docx",
@@ -500,8 +547,8 @@ TEST(standalone, a_run_that_ends_in_its_first_pass_after_a_section_break_ends_cl
         extension.take_body_section = [&census](xmlNode* e) { census.take_body_section(e); };
         int asked = 0;
         EXPECT_THROW(plan_run(
-                         document::wordml_package::open(dir / "in.docx"), "Heading1",
-                         [&] { return ++asked > stop_at; }, extension),
+                         document::wordml_package::open(dir / "in.docx"),
+                         {.style_ids = {"Heading1"}}, [&] { return ++asked > stop_at; }, extension),
                      stopped);
     }
 }

@@ -1,0 +1,206 @@
+// Where runs at section breaks and at page breaks begin their parts and what they call them; the
+// style census counts the same parts without a run.
+
+#include <gtest/gtest.h>
+
+#include "document/style_list.h"
+#include "engine/run_plan.h"
+#include "support/case_names.h"
+#include "support/test_package.h"
+
+namespace quirelane::engine {
+namespace {
+
+using document::break_kind;
+using test::para;
+using test::temp_dir;
+
+// Paragraph styles: "Chapter" starts a page through the style it is based on, "Plain" is based
+// on it and says it does not.
+const std::string styles_part =
+    std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles xmlns:w=\"") + test::w_ns +
+    "\">"
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+    "</w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:name w:val=\"Base\"/>"
+    "<w:pPr><w:pageBreakBefore/></w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Chapter\"><w:name w:val=\"Chapter\"/>"
+    "<w:basedOn w:val=\"Base\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Plain\"><w:name w:val=\"Plain\"/>"
+    "<w:basedOn w:val=\"Chapter\"/><w:pPr><w:pageBreakBefore w:val=\"false\"/></w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"LoopA\"><w:name w:val=\"Loop A\"/>"
+    "<w:basedOn w:val=\"LoopB\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"LoopB\"><w:name w:val=\"Loop B\"/>"
+    "<w:basedOn w:val=\"LoopA\"/></w:style>"
+    "</w:styles>";
+
+void write_source(const std::filesystem::path& path, const std::string& body) {
+    test::write_docx(path, body);
+    auto entries = test::read_zip(path);
+    for (auto& [name, bytes] : entries) {
+        if (name == "word/styles.xml") bytes = styles_part;
+    }
+    test::write_zip(path, entries);
+}
+
+// A paragraph of text whose properties hold `properties`.
+std::string para_with(const std::string& properties, const std::string& text) {
+    return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+// A paragraph that ends a section (a next-page break, as a mail merge writes each letter's end).
+std::string section_end(const std::string& text) {
+    return para_with("<w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr>", text);
+}
+
+std::string page_break_before(const std::string& text) {
+    return para_with("<w:pageBreakBefore/>", text);
+}
+
+// A paragraph whose first run begins with a page break.
+std::string page_break_run(const std::string& text) {
+    return "<w:p><w:r><w:rPr><w:b/></w:rPr><w:lastRenderedPageBreak/><w:br w:type=\"page\"/>"
+           "<w:t>" +
+           text + "</w:t></w:r></w:p>";
+}
+
+const std::string only_page_break = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+const std::string body_section = "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+
+std::string in_table(const std::string& content) {
+    return "<w:tbl><w:tr><w:tc>" + content + "</w:tc></w:tr></w:tbl>";
+}
+
+struct break_case {
+    const char* what;
+    break_kind kind;
+    std::string body;
+    std::vector<std::size_t> starts;
+    std::vector<std::string> names;
+};
+
+void PrintTo(const break_case& c, std::ostream* out) { *out << c.what; }
+
+class break_plan_test : public ::testing::TestWithParam<break_case> {};
+
+TEST_P(break_plan_test, begins_names_and_counts_each_part) {
+    const break_case& c = GetParam();
+    temp_dir dir;
+    write_source(dir / "in.docx", c.body);
+    const body_plan plan =
+        plan_run(document::wordml_package::open(dir / "in.docx"), {.breaks = c.kind}, {}).body;
+    std::vector<std::size_t> starts;
+    std::vector<std::string> names;
+    for (const auto& part : plan.parts) {
+        starts.push_back(part.first_element);
+        names.push_back(part.file_name);
+    }
+    EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(names, c.names);
+    // The count the window shows beside the entry, read without a run.
+    EXPECT_EQ(document::read_style_census(dir / "in.docx").parts_at(c.kind), plan.parts.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, break_plan_test,
+    ::testing::Values(
+        break_case{"three merged letters, each ending in a section break but the last",
+                   break_kind::section,
+                   para("Dear Ann") + para("text") + section_end("Yours") + para("Dear Bob") +
+                       section_end("Yours") + para("Dear Cy") + para("Yours") + body_section,
+                   {0, 3, 5},
+                   {"01_Dear_Ann.docx", "02_Dear_Bob.docx", "03_Dear_Cy.docx"}},
+        break_case{"a section break in the last paragraph leaves nothing but the body's "
+                   "section properties after it: no part of its own",
+                   break_kind::section,
+                   para("One") + section_end("Two") + body_section,
+                   {0},
+                   {"01_One.docx"}},
+        break_case{"a section break in a table cell or in a recorded change cuts nowhere",
+                   break_kind::section,
+                   para("One") + in_table(section_end("Cell")) +
+                       para_with("<w:pPrChange w:id=\"1\" w:author=\"a\"><w:pPr><w:sectPr/>"
+                                 "</w:pPr></w:pPrChange>",
+                                 "Changed") +
+                       para("Two") + body_section,
+                   {0},
+                   {"01_One.docx"}},
+        break_case{"a part after a section break is named by its first paragraph with text",
+                   break_kind::section,
+                   section_end("One") + para("") + para("Two"),
+                   {0, 1},
+                   {"01_One.docx", "02_Two.docx"}},
+        break_case{"a page break before a paragraph, its own or through its style's base",
+                   break_kind::page,
+                   para("Intro") + page_break_before("First") + para("text") +
+                       para("Second", "Chapter") + para("Not a page", "Plain") +
+                       para("Third", "Base"),
+                   {0, 1, 3, 5},
+                   {"01_Intro.docx", "02_First.docx", "03_Second.docx", "04_Third.docx"}},
+        break_case{"a paragraph's own page break turned off outweighs its style's",
+                   break_kind::page,
+                   para("Intro") +
+                       para_with("<w:pStyle w:val=\"Chapter\"/><w:pageBreakBefore w:val=\"0\"/>",
+                                 "Same page") +
+                       para("Looped", "LoopA"),
+                   {0},
+                   {"01_Intro.docx"}},
+        break_case{"a page break as the first content of the first run begins a part",
+                   break_kind::page,
+                   para("Intro") + page_break_run("Two"),
+                   {0, 1},
+                   {"01_Intro.docx", "02_Two.docx"}},
+        break_case{"a page break after text, or in a table cell, cuts nowhere",
+                   break_kind::page,
+                   para("Intro") + "<w:p><w:r><w:t>Text</w:t><w:br w:type=\"page\"/></w:r></w:p>" +
+                       in_table(page_break_run("Cell")) +
+                       "<w:p><w:r><w:br/><w:t>Line</w:t></w:r></w:p>",
+                   {0},
+                   {"01_Intro.docx"}},
+        break_case{"a paragraph holding only a page break ends the part it is in",
+                   break_kind::page,
+                   para("Intro") + only_page_break + para("Next") + only_page_break +
+                       page_break_before("Last"),
+                   {0, 2, 4},
+                   {"01_Intro.docx", "02_Next.docx", "03_Last.docx"}},
+        break_case{"a blank page's end as a part's first element stays with what follows",
+                   break_kind::page,
+                   only_page_break + para("One") + only_page_break + only_page_break + para("Two"),
+                   {0, 3},
+                   {"01_One.docx", "02_Two.docx"}},
+        break_case{"a break at the first element or before the body's section properties "
+                   "makes no empty part",
+                   break_kind::page,
+                   page_break_before("One") + para("x") + only_page_break + body_section,
+                   {0},
+                   {"01_One.docx"}}),
+    [](const auto& info) { return test::case_name(info.index, info.param.what); });
+
+TEST(break_plan, counts_the_paragraphs_that_break) {
+    temp_dir dir;
+    write_source(dir / "in.docx", page_break_before("One") + section_end("x") + only_page_break +
+                                      para("y") + section_end("z"));
+    const auto census = document::read_style_census(dir / "in.docx");
+    EXPECT_EQ(census.section_breaks.breaks, 2u);
+    EXPECT_EQ(census.page_breaks.breaks, 2u);
+    EXPECT_EQ(plan_run(document::wordml_package::open(dir / "in.docx"),
+                       {.breaks = break_kind::section}, {})
+                  .body.cuts,
+              2u);
+}
+
+TEST(style_plan, cuts_before_a_paragraph_of_any_of_its_styles) {
+    temp_dir dir;
+    write_source(dir / "in.docx", para("Intro") + para("One", "Chapter") + para("text") +
+                                      para("Appendix", "Plain") + para("Two", "Chapter"));
+    const body_plan plan = plan_run(document::wordml_package::open(dir / "in.docx"),
+                                    {.style_ids = {"Chapter", "Plain"}}, {})
+                               .body;
+    std::vector<std::size_t> starts;
+    for (const auto& part : plan.parts) starts.push_back(part.first_element);
+    EXPECT_EQ(starts, (std::vector<std::size_t>{0, 1, 3, 4}));
+    EXPECT_EQ(plan.cuts, 3u);
+}
+
+}  // namespace
+}  // namespace quirelane::engine
