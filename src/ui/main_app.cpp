@@ -296,6 +296,8 @@ void MainApp::replace_style_list(const document::style_census& census) {
     const QString kept = selected_style();
     fill_style_entries(*combo_styles_, census);
     if (census.names.empty()) {
+        // The entries for breaks alone are not chosen for the user.
+        combo_styles_->setCurrentIndex(-1);
         combo_styles_->setPlaceholderText(kept);
     } else {
         combo_styles_->setPlaceholderText({});
@@ -333,20 +335,22 @@ void MainApp::start_task() {
     const std::string source = state_->input_file();
     const std::string folder = state_->output_dir();
     const std::string target_style_name = selected_style().toStdString();
+    const auto breaks = entry_breaks(*combo_styles_, combo_styles_->currentIndex());
     const bool standalone = chk_standalone_->isChecked();
     state_->set_run_folder(folder);
 
     if (receiver_) receiver_->detach();
     receiver_ = std::make_shared<window_receiver>(*this);
     // The worker holds its own share of the state and the receiver, never the window.
-    runs_->start([source, folder, target_style_name, standalone, state = state_,
+    runs_->start([source, folder, target_style_name, breaks, standalone, state = state_,
                   receiver = receiver_] {
         engine::run_process({.source = source,
                              .style_name = target_style_name,
                              .output_folder = [&folder] { return std::filesystem::path(folder); },
                              .is_running = state->is_running,
                              .receiver = *receiver,
-                             .standalone = standalone});
+                             .standalone = standalone,
+                             .breaks = breaks});
     });
 }
 

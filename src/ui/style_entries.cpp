@@ -3,6 +3,12 @@
 #include <QComboBox>
 
 namespace quirelane::ui {
+namespace {
+
+// The item data that marks an entry for breaks: the kind, as 1 + its number.
+constexpr int break_role = Qt::UserRole;
+
+}  // namespace
 
 QString parts_tooltip(std::size_t parts) {
     // One part holds every element of the body: the style cuts nowhere, or only at the start.
@@ -16,6 +22,23 @@ void fill_style_entries(QComboBox& combo, const document::style_census& census) 
         combo.addItem(QString::fromStdString(name));
         combo.setItemData(combo.count() - 1, parts_tooltip(census.parts_at(name)), Qt::ToolTipRole);
     }
+    bool separated = census.names.empty();
+    for (const auto kind : {document::break_kind::section, document::break_kind::page}) {
+        const bool section = kind == document::break_kind::section;
+        if ((section ? census.section_breaks : census.page_breaks).breaks == 0) continue;
+        if (!separated) combo.insertSeparator(combo.count());
+        separated = true;
+        combo.addItem(QString::fromLatin1(section ? section_break_entry : page_break_entry));
+        combo.setItemData(combo.count() - 1, parts_tooltip(census.parts_at(kind)), Qt::ToolTipRole);
+        combo.setItemData(combo.count() - 1, 1 + static_cast<int>(kind), break_role);
+    }
+}
+
+std::optional<document::break_kind> entry_breaks(const QComboBox& combo, int index) {
+    if (index < 0 || index >= combo.count()) return std::nullopt;
+    const int marked = combo.itemData(index, break_role).toInt();
+    if (marked <= 0) return std::nullopt;
+    return static_cast<document::break_kind>(marked - 1);
 }
 
 }  // namespace quirelane::ui

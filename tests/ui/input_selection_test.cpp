@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "engine/split_run.h"
+#include "ui/style_entries.h"
 #include "window_fixture.h"
 
 namespace quirelane::test {
@@ -97,11 +98,13 @@ TEST_F(input_selection, each_style_entry_tells_how_many_parts_a_run_at_it_writes
         ASSERT_TRUE(dialogs->boxes.empty());
         ASSERT_GT(combo()->count(), 1);
         for (int i = 0; i < combo()->count(); ++i) {
+            if (combo()->itemData(i, Qt::AccessibleDescriptionRole) == "separator") continue;
             const std::string style = combo()->itemText(i).toStdString();
             const std::atomic<bool> is_running{true};
             recording_receiver receiver;
-            engine::plan_process(run_request(source, style, dir.path(), is_running, receiver),
-                                 [](const std::string&) {});
+            auto request = run_request(source, style, dir.path(), is_running, receiver);
+            request.breaks = ui::entry_breaks(*combo(), i);
+            engine::plan_process(request, [](const std::string&) {});
             ASSERT_TRUE(receiver.finished_count) << style;
             const int parts = *receiver.finished_count;
             EXPECT_EQ(combo()->itemData(i, Qt::ToolTipRole).toString(),
@@ -110,6 +113,32 @@ TEST_F(input_selection, each_style_entry_tells_how_many_parts_a_run_at_it_writes
                 << style;
         }
     }
+}
+
+// After the styles, a separator and an entry for every section break and every page break, each
+// only when the body has such a break; the first style is still chosen first.
+TEST_F(input_selection, breaks_are_offered_after_the_styles_when_the_body_has_them) {
+    const std::string section_end =
+        "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr></w:p>";
+    const std::string page_break = "<w:p><w:r><w:br w:type=\"page\"/><w:t>P</w:t></w:r></w:p>";
+    struct offer {
+        std::string body;
+        std::vector<QString> entries;
+    };
+    for (const auto& [body, entries] : std::vector<offer>{
+             {para("A", "Heading1") + para("B"), {"Heading 1", "Normal"}},
+             {para("A", "Heading1") + section_end + para("B") + page_break,
+              {"Heading 1", "Normal", "", "Every section break", "Every page break"}},
+             {para("A") + page_break, {"Normal", "", "Every page break"}}}) {
+        write_docx(dir / "in.docx", body, heading_styles);
+        dialogs->file_answers.push_back(qpath(dir / "in.docx"));
+        button("btn_file")->click();
+        EXPECT_EQ(style_entries(), entries);
+        EXPECT_EQ(combo()->currentIndex(), 0);
+        EXPECT_EQ(ui::entry_breaks(*combo(), 0), std::nullopt);
+    }
+    EXPECT_EQ(ui::entry_breaks(*combo(), 2), document::break_kind::page);
+    EXPECT_EQ(combo()->itemData(2, Qt::ToolTipRole).toString(), "Writes 2 parts");
 }
 
 TEST_F(input_selection, an_unreadable_file_shows_its_name_and_the_error_and_keeps_the_list) {

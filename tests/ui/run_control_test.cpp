@@ -105,6 +105,26 @@ TEST_F(run_control_with_snapshots, a_run_of_four_parts_ends_in_done_with_four_fi
     EXPECT_GT(bar_values[bar_values.size() - 2], 0);  // a progress update came before the finish
 }
 
+TEST_F(run_control_with_snapshots, the_entry_for_every_section_break_writes_a_part_per_letter) {
+    const std::string section_end =
+        "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr>"
+        "<w:r><w:t>Yours</w:t></w:r></w:p>";
+    write_docx(dir / "letters.docx",
+               para("Dear Ann") + section_end + para("Dear Bob") + section_end + para("Dear Cy"),
+               heading_styles);
+    std::filesystem::create_directory(dir / "out");
+    choose(dir / "letters.docx", dir / "out");
+    ASSERT_EQ(style_entries(), (std::vector<QString>{"Normal", "", "Every section break"}));
+    combo()->setCurrentIndex(2);
+
+    button("btn_run")->click();
+    ASSERT_TRUE(wait_for_boxes(1));
+    EXPECT_EQ(dialogs->boxes[0].message, "Successfully created 3 files!");
+    EXPECT_EQ(
+        file_names(dir / "out"),
+        (std::vector<std::string>{"01_Dear_Ann.docx", "02_Dear_Bob.docx", "03_Dear_Cy.docx"}));
+}
+
 TEST_F(run_control_with_snapshots, stop_ends_the_run_with_stopped_and_keeps_the_parts_written) {
     write_chapters(dir / "long.docx", 40, 1500);
     std::filesystem::create_directory(dir / "out");
