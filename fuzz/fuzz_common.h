@@ -62,7 +62,8 @@ inline void clear_output() {
 // or with `dry_run` only the names. With `refuse_no_cut` a style that cuts nowhere fails the
 // run before anything is written, as a misspelt --style does.
 inline void run_once(const std::filesystem::path& source, const std::string& style, bool standalone,
-                     bool dry_run = false, bool refuse_no_cut = false) {
+                     bool dry_run = false, bool refuse_no_cut = false,
+                     std::optional<document::break_kind> breaks = std::nullopt) {
     std::atomic<bool> is_running{true};
     stopping_receiver receiver(is_running);
     engine::run_request request{.source = source,
@@ -70,7 +71,8 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
                                 .output_folder = [] { return scratch() / "out"; },
                                 .is_running = is_running,
                                 .receiver = receiver,
-                                .standalone = standalone};
+                                .standalone = standalone,
+                                .breaks = breaks};
     if (refuse_no_cut) {
         request.describe_no_cut = [] { return std::optional<std::string>("cuts nowhere"); };
     }
@@ -84,8 +86,9 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
 
 // The user's paths through a package: list its styles, split it at the first listed style (or
 // at Heading1) as it is and with every part standing alone, then ask a standalone run and a
-// standalone dry run for a style no paragraph has, which end in their first pass. Nothing may
-// escape as an exception: the runs never throw, and read_style_list only throws quirelane::error.
+// standalone dry run for a style no paragraph has, which end in their first pass; then split it
+// at its section breaks standing alone and at its page breaks. Nothing may escape as an
+// exception: the runs never throw, and read_style_list only throws quirelane::error.
 inline void split_package(const std::filesystem::path& source) {
     std::string style = "Heading1";
     try {
@@ -97,6 +100,8 @@ inline void split_package(const std::filesystem::path& source) {
     run_once(source, style, true);
     run_once(source, "No Such Style", true, false, true);
     run_once(source, "", true, true, true);
+    run_once(source, "", true, false, true, document::break_kind::section);
+    run_once(source, "", false, false, true, document::break_kind::page);
 }
 
 }  // namespace quirelane::fuzz

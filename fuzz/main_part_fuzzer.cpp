@@ -39,7 +39,8 @@ const char* const main_rels =
     "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
     "relationships/image\" Target=\"media/image1.png\"/></Relationships>";
 // What a standalone split reads beside the main part: lists (one numbered through the heading
-// style), note settings and notes, and an image a part may or may not reach.
+// style, and a style based on it that starts a new page), note settings and notes, and an image
+// a part may or may not reach.
 const char* const numbering =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering "
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -69,7 +70,9 @@ const char* const styles =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
     "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
     "</w:style><w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
-    "<w:pPr><w:numPr><w:numId w:val=\"2\"/></w:numPr></w:pPr></w:style></w:styles>";
+    "<w:pPr><w:numPr><w:numId w:val=\"2\"/></w:numPr></w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Chapter\"><w:name w:val=\"Chapter\"/>"
+    "<w:basedOn w:val=\"Heading1\"/><w:pPr><w:pageBreakBefore/></w:pPr></w:style></w:styles>";
 
 void write_package(const std::filesystem::path& path, const std::string& main_part) {
     const std::vector<std::pair<const char*, std::string>> entries = {
