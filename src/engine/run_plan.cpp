@@ -7,6 +7,7 @@
 #include "document/section_properties.h"
 #include "document/xml_names.h"
 #include "engine/output_naming.h"
+#include "engine/range_markers.h"
 #include "engine/title_builder.h"
 
 namespace quirelane::engine {
@@ -40,6 +41,12 @@ class plan_observer final : public document::child_observer {
             if (stop_ && stop_()) throw stopped{};
             if (plan_.parts.empty()) plan_.parts.push_back({plan_.total, {}});
             index_ = plan_.total++;
+            // The starts of ranges just before this element.
+            starts_before_ = in_starts_ ? first_start_ : index_;
+            const auto marker = ns == ns_ ? marker_kind(local_name) : std::nullopt;
+            const bool is_start = marker && marker->second;
+            if (is_start && !in_starts_) first_start_ = index_;
+            in_starts_ = is_start;
             // The element before ended a part.
             if (cuts_ && cuts_->begins_part(index_, local_name == "sectPr" && ns == ns_)) {
                 plan_.parts.push_back({index_, {}});
@@ -121,7 +128,13 @@ class plan_observer final : public document::child_observer {
   private:
     // The paragraph being read begins a part, which it may name.
     void cut_here() {
-        if (index_ > 0) plan_.parts.push_back({index_, {}});
+        if (index_ > 0) {
+            std::size_t first = index_;
+            if (rule_.starts_go_with_cut && starts_before_ > plan_.parts.back().first_element) {
+                first = starts_before_;
+            }
+            if (first > plan_.parts.back().first_element) plan_.parts.push_back({first, {}});
+        }
         part_has_title_ = false;
         if (!naming_) {
             naming_ = true;
@@ -143,6 +156,11 @@ class plan_observer final : public document::child_observer {
     std::optional<document::break_cuts> cuts_;
     std::string ns_;
     std::size_t index_ = 0;
+    // A run of range starts, the element of its first, and where the run before the element
+    // being read began (the element itself when none stands right before it).
+    bool in_starts_ = false;
+    std::size_t first_start_ = 0;
+    std::size_t starts_before_ = 0;
     bool in_paragraph_ = false;
     bool style_found_ = true;
     bool part_has_title_ = false;

@@ -211,7 +211,8 @@ struct request_plan {
 // is inflated and checked once before any is copied into a part.
 request_plan plan_request(const run_request& request, const stop_request& stop) {
     auto package = document::wordml_package::open(request.source);
-    cut_rule rule{.style_ids = {}, .breaks = request.breaks};
+    cut_rule rule{
+        .style_ids = {}, .breaks = request.breaks, .starts_go_with_cut = request.standalone};
     if (!request.breaks) {
         rule.style_ids.insert(
             document::style_id_for_display_name(package.styles, request.style_name));

@@ -14,6 +14,7 @@
 #include "document/xml_names.h"
 #include "document/xml_parser.h"
 #include "document/xml_walk.h"
+#include "engine/range_markers.h"
 
 namespace quirelane::engine {
 namespace {
@@ -33,19 +34,6 @@ std::optional<int> number(std::string_view text) {
 
 bool is_on(std::optional<std::string_view> value) {
     return value && (*value == "1" || *value == "true" || *value == "on");
-}
-
-// The kinds of markers that come in pairs of a start and an end with one w:id: the kind, and
-// whether this is the start.
-std::optional<std::pair<std::string_view, bool>> marker_kind(std::string_view local_name) {
-    static constexpr std::string_view kinds[] = {"bookmark", "commentRange", "perm"};
-    for (std::string_view kind : kinds) {
-        if (!local_name.starts_with(kind)) continue;
-        const std::string_view end = local_name.substr(kind.size());
-        if (end == "Start") return std::pair{kind, true};
-        if (end == "End") return std::pair{kind, false};
-    }
-    return std::nullopt;
 }
 
 // A caption sequence field's instruction: SEQ, its identifier and its switches.

@@ -447,6 +447,36 @@ TEST(standalone, a_marker_whose_other_end_went_to_another_part_is_left_out) {
     EXPECT_EQ(second.find("bookmarkEnd"), std::string::npos) << second;
 }
 
+// A bookmark written just before a heading, ending where the heading's section ends, goes with
+// the heading's part, and a link to it from another part leads there. Without the option the
+// start stays where the body's order puts it, at the end of the part before.
+TEST(standalone, a_bookmark_started_just_before_a_cut_goes_with_the_part_the_cut_begins) {
+    temp_dir dir;
+    const std::string start = "<w:bookmarkStart w:id=\"5\" w:name=\"_Toc5\"/>";
+    write_document(
+        dir / "in.docx",
+        item("A", "Heading1") + plain("a") + start + "<w:permStart w:id=\"6\"/>" +
+            item("B", "Heading1") + plain("b") + "<w:permEnd w:id=\"6\"/>" +
+            "<w:bookmarkEnd w:id=\"5\"/>" + item("C", "Heading1") +
+            "<w:p><w:hyperlink w:anchor=\"_Toc5\"><w:r><w:t>to B</w:t></w:r></w:hyperlink></w:p>");
+    const auto parts = split(dir, "Heading 1", true);
+    ASSERT_EQ(parts.size(), 3u);
+    const auto body = [&](std::size_t k) {
+        return body_inner_xml(read_entry(parts[k], "word/document.xml"));
+    };
+    EXPECT_EQ(body(0).find("_Toc5"), std::string::npos) << body(0);
+    EXPECT_TRUE(body(1).starts_with(start + "<w:permStart w:id=\"6\"/>")) << body(1);
+    EXPECT_NE(body(1).find("<w:permEnd w:id=\"6\"/><w:bookmarkEnd w:id=\"5\"/>"), std::string::npos)
+        << body(1);
+    EXPECT_NE(read_entry(parts[2], "word/_rels/document.xml.rels")
+                  .find("Target=\"" + std::filesystem::path(parts[1]).filename().string() + "\""),
+              std::string::npos);
+    const auto defaults = split(dir, "Heading 1", false);
+    ASSERT_EQ(defaults.size(), 3u);
+    EXPECT_NE(body_inner_xml(read_entry(defaults[0], "word/document.xml")).find(start),
+              std::string::npos);
+}
+
 // A link to a bookmark in another part leads to that part's file at the bookmark; a
 // cross-reference to one keeps the text it showed. The body is written with white space between
 // its elements, as some word processors write it.

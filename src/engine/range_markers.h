@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace quirelane::engine {
+
+// The kinds of markers that come in pairs of a start and an end with one w:id (bookmarks,
+// comment ranges, permission ranges): the kind, and whether this is the start.
+inline std::optional<std::pair<std::string_view, bool>> marker_kind(std::string_view local_name) {
+    static constexpr std::string_view kinds[] = {"bookmark", "commentRange", "perm"};
+    for (std::string_view kind : kinds) {
+        if (!local_name.starts_with(kind)) continue;
+        const std::string_view end = local_name.substr(kind.size());
+        if (end == "Start") return std::pair{kind, true};
+        if (end == "End") return std::pair{kind, false};
+    }
+    return std::nullopt;
+}
+
+}  // namespace quirelane::engine
