@@ -90,7 +90,7 @@ std::optional<sequence_field> parse_sequence(std::string_view instruction) {
 // Note numbering as the settings part keeps it: where it starts and whether it starts again.
 struct note_settings {
     int start = 1;
-    bool restarts = false;
+    std::string restart = "continuous";  // or "eachSect", "eachPage"
 };
 
 note_settings read_note_settings(xmlDoc* settings, const std::string& ns, const char* element) {
@@ -103,9 +103,24 @@ note_settings read_note_settings(xmlDoc* settings, const std::string& ns, const 
             if (is_element(c, ns, "numStart")) {
                 notes.start = number(document::attribute(c, ns, "val").value_or("")).value_or(1);
             } else if (is_element(c, ns, "numRestart")) {
-                notes.restarts = document::attribute(c, ns, "val").value_or("") != "continuous";
+                notes.restart = document::attribute(c, ns, "val").value_or("continuous");
             }
         }
+    }
+    return notes;
+}
+
+// A section's own note numbering (its w:footnotePr or w:endnotePr), over what the settings say.
+note_settings section_notes(const xmlNode* section, const char* properties_name,
+                            note_settings notes) {
+    const xmlNode* properties = section ? document::child_named(section, properties_name) : nullptr;
+    if (!properties) return notes;
+    const std::string ns(as_view(section->ns->href));
+    if (const xmlNode* start = document::child_named(properties, "numStart")) {
+        notes.start = number(document::attribute(start, ns, "val").value_or("")).value_or(1);
+    }
+    if (const xmlNode* restart = document::child_named(properties, "numRestart")) {
+        notes.restart = document::attribute(restart, ns, "val").value_or("continuous");
     }
     return notes;
 }
@@ -565,22 +580,45 @@ standalone_plan standalone_census::plan(const body_plan& body, const std::set<st
         if (r.added) plan.paragraph_lists[i] = r.num_id;
     }
 
-    // Notes: a part's first note has the number it has in the source, unless the source numbers
-    // them again in every section or page.
+    std::sort(s.breaks.begin(), s.breaks.end(),
+              [](const auto& a, const auto& b) { return a.element < b.element; });
+
+    // Notes: a part's first note has the number it has in the source. Where the source numbers
+    // them again in each section, a part that begins inside a section goes on from where its
+    // section's notes stood, and one that begins a section needs nothing; numbered again on each
+    // page, a part's notes are left to the reader's pages.
     const auto note_starts = [&](const std::vector<std::size_t>& references,
                                  const note_settings& settings_of_kind,
-                                 std::optional<int> standalone_part::*start) {
-        if (settings_of_kind.restarts || s.notes_restart_in_sections) return;
+                                 std::optional<int> standalone_part::*start,
+                                 const char* properties_name) {
+        const bool continuous =
+            settings_of_kind.restart == "continuous" && !s.notes_restart_in_sections;
         for (std::size_t k = 1; k < body.parts.size(); ++k) {
-            const auto before = std::lower_bound(references.begin(), references.end(),
-                                                 body.parts[k].first_element) -
-                                references.begin();
-            if (before > 0)
-                plan.parts[k].*start = document::counted_on(settings_of_kind.start, before);
+            const std::size_t first = body.parts[k].first_element;
+            const auto notes_before = [&](std::size_t from) {
+                return std::lower_bound(references.begin(), references.end(), first) -
+                       std::lower_bound(references.begin(), references.end(), from);
+            };
+            if (continuous) {
+                if (const auto before = notes_before(0); before > 0)
+                    plan.parts[k].*start = document::counted_on(settings_of_kind.start, before);
+                continue;
+            }
+            const auto governing = std::find_if(s.breaks.begin(), s.breaks.end(),
+                                                [&](const auto& b) { return b.element >= first; });
+            if (governing == s.breaks.end()) continue;
+            const note_settings section =
+                section_notes(governing->properties, properties_name, settings_of_kind);
+            if (section.restart != "eachSect") continue;
+            const std::size_t section_begin =
+                governing == s.breaks.begin() ? 0 : std::prev(governing)->element + 1;
+            if (section_begin >= first) continue;
+            if (const auto before = notes_before(section_begin); before > 0)
+                plan.parts[k].*start = document::counted_on(section.start, before);
         }
     };
-    note_starts(s.footnotes, s.footnote_settings, &standalone_part::footnote_start);
-    note_starts(s.endnotes, s.endnote_settings, &standalone_part::endnote_start);
+    note_starts(s.footnotes, s.footnote_settings, &standalone_part::footnote_start, "footnotePr");
+    note_starts(s.endnotes, s.endnote_settings, &standalone_part::endnote_start, "endnotePr");
 
     // Captions: the first sequence field of each identifier in a part starts at its number.
     std::set<std::pair<std::size_t, std::string>> met;
@@ -607,8 +645,6 @@ standalone_plan standalone_census::plan(const body_plan& body, const std::set<st
 
     // Sections: a part ends with the section properties of the first break at or after its
     // last element, and its note starts go to its first section.
-    std::sort(s.breaks.begin(), s.breaks.end(),
-              [](const auto& a, const auto& b) { return a.element < b.element; });
     for (std::size_t k = 0; k < body.parts.size(); ++k) {
         const auto governing = std::find_if(s.breaks.begin(), s.breaks.end(), [&](const auto& b) {
             return b.element >= last_element(k);

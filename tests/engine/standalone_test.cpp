@@ -332,6 +332,43 @@ TEST(standalone, note_numbers_go_on_from_where_they_stood) {
     EXPECT_EQ(read_entry(parts[2], "word/settings.xml"), settings_part);
 }
 
+// Notes numbered again in each section: a part that begins inside a section goes on from where
+// its section's notes stood; one that begins a section starts again as the source does, and
+// notes numbered again on each page are left to the reader.
+TEST(standalone, note_numbers_numbered_again_in_each_section_go_on_within_the_section) {
+    temp_dir dir;
+    const auto note = [](int id) {
+        return "<w:p><w:r><w:t>x</w:t></w:r><w:r><w:footnoteReference w:id=\"" +
+               std::to_string(id) + "\"/></w:r></w:p>";
+    };
+    const auto section = [](const std::string& restart) {
+        return "<w:sectPr><w:footnotePr><w:numRestart w:val=\"" + restart +
+               "\"/></w:footnotePr></w:sectPr>";
+    };
+    for (const std::string restart : {"eachSect", "eachPage"}) {
+        SCOPED_TRACE(restart);
+        write_document(dir / "in.docx",
+                       item("A", "Heading1") + note(1) + item("B", "Heading1") + note(2) +
+                           "<w:p><w:pPr>" + section(restart) + "</w:pPr></w:p>" +
+                           item("C", "Heading1") + note(3) + section(restart),
+                       3);
+        const auto parts = split(dir, "Heading 1", true);
+        ASSERT_EQ(parts.size(), 3u);
+        const std::string second = body_inner_xml(read_entry(parts[1], "word/document.xml"));
+        const std::string third = body_inner_xml(read_entry(parts[2], "word/document.xml"));
+        if (restart == "eachSect") {
+            EXPECT_NE(second.find("<w:footnotePr><w:numStart w:val=\"2\"/>"
+                                  "<w:numRestart w:val=\"eachSect\"/></w:footnotePr>"),
+                      std::string::npos)
+                << second;
+        } else {
+            EXPECT_EQ(second.find("numStart"), std::string::npos) << second;
+        }
+        EXPECT_EQ(third.find("numStart"), std::string::npos) << third;
+        std::filesystem::remove_all(dir / "standalone Heading 1");
+    }
+}
+
 TEST(standalone, the_first_caption_of_a_sequence_in_a_part_starts_at_its_number) {
     temp_dir dir;
     const auto caption = [](const std::string& text) {
