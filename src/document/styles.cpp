@@ -1,5 +1,6 @@
 #include "document/styles.h"
 
+#include <algorithm>
 #include <array>
 
 #include "document/xml_names.h"
@@ -42,6 +43,12 @@ void read_paragraph_properties(xmlNode* properties, const std::string& ns, style
         if (is_element(c, ns, "pageBreakBefore")) {
             const auto value = attribute(c, ns, "val");
             s.page_break_before = value ? is_on(*value) : true;
+        }
+        if (is_element(c, ns, "outlineLvl")) {
+            const auto level = attribute(c, ns, "val");
+            if (level && level->size() == 1 && (*level)[0] >= '0' && (*level)[0] <= '9') {
+                s.outline_level = (*level)[0] - '0';
+            }
         }
         if (!is_element(c, ns, "numPr")) continue;
         for (xmlNode* n = c->children; n; n = n->next) {
@@ -120,6 +127,25 @@ std::optional<std::string> paragraph_style_name(const std::vector<style>& styles
     if (!found) found = default_paragraph_style(styles);
     if (!found) return std::nullopt;
     return found->name;
+}
+
+std::optional<int> heading_level(const std::vector<style>& styles, std::string_view style_id) {
+    std::vector<std::string_view> seen;
+    for (const style* s = find_style(styles, style_id);
+         s && std::find(seen.begin(), seen.end(), s->id) == seen.end();
+         s = find_style(styles, s->based_on)) {
+        seen.push_back(s->id);
+        if (s->outline_level) {
+            if (*s->outline_level >= 9) return std::nullopt;
+            return *s->outline_level + 1;
+        }
+    }
+    const style* s = find_style(styles, style_id);
+    if (s && s->name && s->name->size() == 9 && s->name->starts_with("Heading ") &&
+        (*s->name)[8] >= '1' && (*s->name)[8] <= '9') {
+        return (*s->name)[8] - '0';
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> first_style_reference(xmlNode* paragraph,

@@ -19,7 +19,8 @@ struct style {
     std::optional<std::string> num_id;  // its own w:pPr/w:numPr/w:numId, if any
     std::optional<int> num_level;       // its own w:pPr/w:numPr/w:ilvl, if any
     std::optional<bool> page_break_before =
-        std::nullopt;  // its own w:pPr/w:pageBreakBefore, if any
+        std::nullopt;                                 // its own w:pPr/w:pageBreakBefore, if any
+    std::optional<int> outline_level = std::nullopt;  // its own w:pPr/w:outlineLvl, if any
 };
 
 // The name a word processor's interface shows for a stored w:name: the built-in names that are
@@ -44,6 +45,11 @@ const style* default_paragraph_style(const std::vector<style>& styles);
 // neither exists or the style found has no name.
 std::optional<std::string> paragraph_style_name(const std::vector<style>& styles,
                                                 std::string_view style_id);
+
+// The heading level (1 to 9) of paragraphs of the style `style_id`: the outline level of the
+// style or of the nearest style it is based on that has one, else the level a built-in heading
+// name ("heading 3") gives; none for body text.
+std::optional<int> heading_level(const std::vector<style>& styles, std::string_view style_id);
 
 // The style of that id, or nullptr.
 const style* find_style(const std::vector<style>& styles, std::string_view id);

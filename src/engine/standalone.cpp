@@ -39,8 +39,9 @@ bool is_on(std::optional<std::string_view> value) {
 // A caption sequence field's instruction: SEQ, its identifier and its switches.
 struct sequence_field {
     std::string identifier;
-    std::optional<int> reset;  // \r N
-    bool repeat = false;       // \c
+    std::optional<int> reset;          // \r N
+    bool repeat = false;               // \c
+    std::optional<int> heading_level;  // \s N: numbered again after each heading of level N
 };
 
 // The words of a field instruction, quotes taken off.
@@ -82,6 +83,9 @@ std::optional<sequence_field> parse_sequence(std::string_view instruction) {
             field.reset = number(words[i + 1]);
         } else if (words[i] == "\\c" || words[i] == "\\C") {
             field.repeat = true;
+        } else if ((words[i] == "\\s" || words[i] == "\\S") && i + 1 < words.size()) {
+            const auto level = number(words[i + 1]);
+            if (level && *level >= 1 && *level <= 9) field.heading_level = level;
         }
     }
     return field;
@@ -222,6 +226,17 @@ struct standalone_census::state {
             footnote_settings = read_note_settings(settings.get(), settings_ns, "footnotePr");
             endnote_settings = read_note_settings(settings.get(), settings_ns, "endnotePr");
         }
+        for (const auto& style : styles) {
+            if (style.type != "paragraph") continue;
+            if (const auto level = document::heading_level(styles, style.id)) {
+                heading_levels.try_emplace(style.id, *level);
+            }
+        }
+        if (const document::style* d = document::default_paragraph_style(styles)) {
+            if (const auto found = heading_levels.find(d->id); found != heading_levels.end()) {
+                heading_levels.try_emplace("", found->second);
+            }
+        }
     }
 
     std::vector<document::style> styles;
@@ -244,8 +259,16 @@ struct standalone_census::state {
         std::string style;
         std::optional<std::string> num_id;
         std::optional<int> level;
+        std::optional<int> outline_level;  // its own w:outlineLvl
     };
     std::vector<paragraph> paragraphs;
+
+    // Headings, for sequences numbered again after each heading of a level: for each level N
+    // (index N - 1), how many headings of level N or higher have been met, and the body element
+    // of the last.
+    std::map<std::string, int, std::less<>> heading_levels;  // by style id, "" the default's
+    std::array<std::size_t, 9> headings_met{};
+    std::array<std::size_t, 9> last_heading_element{};
 
     struct item {
         std::size_t element = 0;
@@ -267,13 +290,19 @@ struct standalone_census::state {
     std::vector<field> fields;  // open complex fields, innermost last
     std::size_t field_count = 0;
     int instruction_depth = -1;  // the depth of the w:instrText being read
-    std::map<std::string, int> sequences;
+    struct sequence_count {
+        int value = 0;
+        std::size_t headings_met = 0;  // at its last field, of the level that field starts after
+    };
+    std::map<std::string, sequence_count> sequences;
     struct sequence {
         std::size_t ordinal = 0;
         std::size_t element = 0;
         std::string identifier;
         int value = 0;
         bool keeps_its_reset = false;
+        // The body element of the heading the number started again after, if any.
+        std::optional<std::size_t> started_after;
     };
     std::vector<sequence> sequence_fields;
 
@@ -320,6 +349,20 @@ struct standalone_census::state {
 
     void decide(paragraph& p) {
         p.decided = true;
+        std::optional<int> heading;
+        if (const auto found = heading_levels.find(p.style); found != heading_levels.end()) {
+            heading = found->second;
+        }
+        if (p.outline_level) {
+            heading =
+                *p.outline_level < 9 ? std::optional<int>(*p.outline_level + 1) : std::nullopt;
+        }
+        if (heading) {
+            for (int l = *heading; l <= 9; ++l) {
+                ++headings_met[static_cast<std::size_t>(l - 1)];
+                last_heading_element[static_cast<std::size_t>(l - 1)] = element();
+            }
+        }
         const auto list = numbering.item_of(p.num_id, p.level, p.style, styles);
         if (!list) return;
         item i{element(), *list, {}};
@@ -339,14 +382,22 @@ struct standalone_census::state {
         }
         const auto parsed = parse_sequence(f.instruction);
         if (!parsed) return;
-        int& current = sequences[parsed->identifier];
+        sequence_count& count = sequences[parsed->identifier];
+        std::optional<std::size_t> started_after;
+        if (parsed->heading_level) {
+            const auto l = static_cast<std::size_t>(*parsed->heading_level - 1);
+            if (headings_met[l] > 0) started_after = last_heading_element[l];
+            if (headings_met[l] != count.headings_met) count.value = 0;
+            count.headings_met = headings_met[l];
+        }
+        int& current = count.value;
         if (parsed->reset) {
             current = *parsed->reset;
         } else if (!parsed->repeat) {
             current = document::counted_on(current);
         }
-        sequence_fields.push_back(
-            {f.ordinal, element(), parsed->identifier, current, parsed->reset.has_value()});
+        sequence_fields.push_back({f.ordinal, element(), parsed->identifier, current,
+                                   parsed->reset.has_value(), started_after});
     }
 };
 
@@ -389,6 +440,8 @@ void standalone_census::start(int depth, std::string_view local_name, std::strin
         } else if (p.in_properties && depth == p.depth + 2) {
             if (local_name == "pStyle") {
                 p.style = std::string(value("val").value_or(""));
+            } else if (local_name == "outlineLvl") {
+                if (auto v = value("val")) p.outline_level = number(*v);
             } else if (local_name == "numPr") {
                 p.in_numbering = true;
             }
@@ -620,11 +673,14 @@ standalone_plan standalone_census::plan(const body_plan& body, const std::set<st
     note_starts(s.footnotes, s.footnote_settings, &standalone_part::footnote_start, "footnotePr");
     note_starts(s.endnotes, s.endnote_settings, &standalone_part::endnote_start, "endnotePr");
 
-    // Captions: the first sequence field of each identifier in a part starts at its number.
+    // Captions: the first sequence field of each identifier in a part starts at its number,
+    // unless a reader numbers it so anyway: after a heading in the part that it starts again
+    // after.
     std::set<std::pair<std::size_t, std::string>> met;
     for (const auto& f : s.sequence_fields) {
         const std::size_t k = part_of(f.element);
         if (!met.insert({k, f.identifier}).second || f.keeps_its_reset || k == 0) continue;
+        if (f.started_after && *f.started_after >= body.parts[k].first_element) continue;
         if (f.value != 1) plan.sequence_resets[f.ordinal] = f.value;
     }
 

@@ -18,10 +18,10 @@ TEST(display_style_name, capitalises_the_built_ins_stored_in_lower_case) {
 
 TEST(style_id_for_display_name, takes_the_first_style_of_that_name_else_drops_the_spaces) {
     const std::vector<style> styles = {
-        {"Normal", "Normal", "paragraph", true, {}, {}, {}, {}},
-        {"berschrift1", "Heading 1", "paragraph", false, {}, {}, {}, {}},
-        {"Second", "Heading 1", "paragraph", false, {}, {}, {}, {}},
-        {"NoName", std::nullopt, "paragraph", false, {}, {}, {}, {}},
+        {"Normal", "Normal", "paragraph", true, {}, {}, {}, {}, {}},
+        {"berschrift1", "Heading 1", "paragraph", false, {}, {}, {}, {}, {}},
+        {"Second", "Heading 1", "paragraph", false, {}, {}, {}, {}, {}},
+        {"NoName", std::nullopt, "paragraph", false, {}, {}, {}, {}, {}},
     };
     EXPECT_EQ(style_id_for_display_name(styles, "Heading 1"), "berschrift1");
     EXPECT_EQ(style_id_for_display_name(styles, "Heading 2"), "Heading2");

@@ -396,6 +396,29 @@ TEST(standalone, the_first_caption_of_a_sequence_in_a_part_starts_at_its_number)
     EXPECT_NE(second.find("w:instr=\" SEQ Table  \\r 2 \""), std::string::npos) << second;
 }
 
+// A sequence numbered again after each heading of a level (\s) needs no reset in a part that
+// begins with such a heading, and gets its number within the chapter in one that does not.
+TEST(standalone, a_caption_numbered_within_its_chapter_starts_where_the_chapter_stood) {
+    temp_dir dir;
+    const auto caption = [](const std::string& text) {
+        return "<w:p><w:fldSimple w:instr=\" SEQ Figure \\s 1 \\* ARABIC \"><w:r><w:t>" + text +
+               "</w:t></w:r></w:fldSimple></w:p>";
+    };
+    write_document(dir / "in.docx", item("A", "Heading1") + caption("1") + caption("2") +
+                                        item("B", "Heading1") + caption("1") +
+                                        item("list", "List") + caption("2") + caption("3"));
+    const auto at_headings = split(dir, "Heading 1", true);
+    ASSERT_EQ(at_headings.size(), 2u);
+    const std::string second = body_inner_xml(read_entry(at_headings[1], "word/document.xml"));
+    EXPECT_EQ(second.find("\\r"), std::string::npos) << second;
+    const auto at_list = split(dir, "List", true);
+    ASSERT_EQ(at_list.size(), 2u);
+    const std::string within = body_inner_xml(read_entry(at_list[1], "word/document.xml"));
+    EXPECT_NE(within.find("w:instr=\" SEQ Figure \\s 1 \\* ARABIC  \\r 2 \""), std::string::npos)
+        << within;
+    EXPECT_EQ(within.find("\\r 3"), std::string::npos) << within;
+}
+
 TEST(standalone, each_part_ends_with_the_section_properties_of_its_own_last_section) {
     temp_dir dir;
     const std::string landscape =
