@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/run_receiver.h"
@@ -19,8 +21,10 @@ class MainApp;
 class window_receiver final : public engine::run_receiver,
                               public std::enable_shared_from_this<window_receiver> {
   public:
-    explicit window_receiver(MainApp& app);
+    // `source` is the run's source document, named in a failure to read it.
+    explicit window_receiver(MainApp& app, std::filesystem::path source = {});
 
+    void planned(int parts) override;
     void progress(int val) override;
     void finished(int count) override;
     void failed(const std::string& description) override;
@@ -32,11 +36,13 @@ class window_receiver final : public engine::run_receiver,
     template <typename Task>
     void post(Task&& task);
 
+    const std::filesystem::path source_;
     std::mutex app_mutex_;
     MainApp* app_;  // guarded by app_mutex_; null once detached
     std::atomic<int> latest_progress_{0};
     std::atomic<bool> update_pending_{false};
-    int last_seen_progress_ = -1;  // worker thread only
+    int last_seen_progress_ = -1;       // worker thread only
+    std::optional<int> planned_parts_;  // worker thread only
 };
 
 }  // namespace quirelane::ui
