@@ -4,23 +4,33 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 namespace quirelane::ui {
 namespace {
 
-// Marks the window whose accessible role is that of an application's frame.
-constexpr const char* frame_role = "quirelane_frame_role";
+// The accessible role given to a widget whose own class would give it none that fits: a plain
+// widget is a filler, a frame is taken for a window.
+constexpr const char* accessible_role = "quirelane_accessible_role";
 
-// The window as assistive tools see it: a frame (not a filler), named by its title.
-QAccessibleInterface* frame_interface(const QString&, QObject* object) {
+QAccessibleInterface* interface_with_role(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (widget == nullptr || !widget->isWindow() || !widget->property(frame_role).toBool()) {
-        return nullptr;
-    }
-    return new QAccessibleWidget(widget, QAccessible::Window);
+    if (widget == nullptr) return nullptr;
+    const QVariant role = widget->property(accessible_role);
+    if (!role.isValid()) return nullptr;
+    return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
 }
+
+// What each holder of the window's controls is to assistive tools: the window an application's
+// frame, named by its title; the frames inside it panels that group its controls.
+const std::vector<std::pair<const char*, QAccessible::Role>> holder_roles = {
+    {"main_frame", QAccessible::Pane},
+    {"progress_row", QAccessible::Grouping},
+    {"button_row", QAccessible::Grouping},
+};
 
 struct control_description {
     const char* object_name;
@@ -35,7 +45,7 @@ const std::vector<control_description> descriptions = {
     {"btn_folder", nullptr, "Opens a folder dialog to choose where the parts are saved"},
     {"lbl_folder", nullptr, "The name of the folder the parts are saved in"},
     {"lbl_progress", nullptr, "Names the progress of the run beside and below it"},
-    {"lbl_percent", "Percent done", "How much of the document the run has split"},
+    {"lbl_percent", nullptr, "How much of the document the run has split"},
     {"progress", "Progress", "How much of the document the run has split"},
     {"btn_run", nullptr,
      "Splits the document before each paragraph of the chosen style and saves the parts in the "
@@ -51,11 +61,16 @@ const std::vector<control_description> descriptions = {
 
 void describe_controls(QWidget& root) {
     static const bool installed = [] {
-        QAccessible::installFactory(frame_interface);
+        QAccessible::installFactory(interface_with_role);
         return true;
     }();
     (void)installed;
-    root.setProperty(frame_role, true);
+    root.setProperty(accessible_role, static_cast<int>(QAccessible::Window));
+    for (const auto& [object_name, role] : holder_roles) {
+        if (auto* holder = root.findChild<QWidget*>(QString::fromLatin1(object_name))) {
+            holder->setProperty(accessible_role, static_cast<int>(role));
+        }
+    }
     root.setAccessibleDescription(
         QStringLiteral("Splits a .docx document into several .docx documents, before each "
                        "paragraph of a style"));

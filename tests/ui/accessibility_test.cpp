@@ -29,7 +29,7 @@ TEST_F(accessibility, every_control_has_a_name_and_a_description) {
              {"combo_styles", QAccessible::ComboBox, "Splitting Style"},
              {"btn_folder", QAccessible::Button, "Choose Output Folder"},
              {"lbl_folder", QAccessible::StaticText, "No folder selected"},
-             {"lbl_percent", QAccessible::StaticText, "Percent done"},
+             {"lbl_percent", QAccessible::StaticText, "0%"},
              {"progress", QAccessible::ProgressBar, "Progress"},
              {"btn_run", QAccessible::Button, "Start Process"},
              {"btn_stop", QAccessible::Button, "Stop"},
@@ -47,13 +47,27 @@ TEST_F(accessibility, every_control_has_a_name_and_a_description) {
     EXPECT_EQ(label("lbl_style")->buddy(), combo());
 }
 
-// The window is announced as an application's frame named by its title, not as a filler.
+// The window is announced as an application's frame named by its title, not as a filler, and the
+// frames inside it as panels, not as more windows.
 TEST_F(accessibility, the_window_is_a_frame_named_quirelane) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(root.get());
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->role(), QAccessible::Window);
     EXPECT_EQ(face->text(QAccessible::Name), "Quirelane");
     EXPECT_FALSE(face->text(QAccessible::Description).isEmpty());
+    struct holder_case {
+        const char* object_name;
+        QAccessible::Role role;
+    };
+    for (const auto& [object_name, role] :
+         std::vector<holder_case>{{"main_frame", QAccessible::Pane},
+                                  {"progress_row", QAccessible::Grouping},
+                                  {"button_row", QAccessible::Grouping}}) {
+        QAccessibleInterface* holder =
+            QAccessible::queryAccessibleInterface(child<QWidget>(object_name));
+        ASSERT_NE(holder, nullptr) << object_name;
+        EXPECT_EQ(holder->role(), role) << object_name;
+    }
     // Its controls are reached through it.
     bool reaches_the_drop_down = false;
     std::vector<QAccessibleInterface*> pending = {face};
