@@ -252,6 +252,7 @@ void MainApp::init_ui() {
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
+    progress_caption->setBuddy(progress_);
     stack(column, progress_, 0, 25);
 
     const auto [button_row, button_layout] = row_frame("button_row");

@@ -43,8 +43,9 @@ TEST_F(accessibility, every_control_has_a_name_and_a_description) {
         EXPECT_EQ(face->text(QAccessible::Name), name);
         EXPECT_FALSE(face->text(QAccessible::Description).isEmpty());
     }
-    // The caption of the drop-down is tied to it: a click on it or its mnemonic reaches it.
+    // The captions are tied to what they name, which assistive tools announce with them.
     EXPECT_EQ(label("lbl_style")->buddy(), combo());
+    EXPECT_EQ(label("lbl_progress")->buddy(), bar());
 }
 
 // The window is announced as an application's frame named by its title, not as a filler, and the
