@@ -16,7 +16,8 @@ class MainApp;
 // Turns a run's notices, given on the worker thread, into tasks posted to the window's thread.
 // It only posts. Progress is coalesced: the latest value is kept and an update task is posted
 // only when none is pending, so a run over many elements cannot flood the event queue; the
-// pending update still runs before the finish task posted after it. Shared by the window and the
+// pending update still runs before the finish task posted after it, which carries the number of
+// parts the run planned, when it got as far as planning them. Shared by the window and the
 // worker; once the window has detached it, nothing more is posted.
 class window_receiver final : public engine::run_receiver,
                               public std::enable_shared_from_this<window_receiver> {
