@@ -17,6 +17,7 @@
 #include "cli/stop_signals.h"
 #include "document/error.h"
 #include "document/style_list.h"
+#include "engine/read_failure_text.h"
 #include "engine/run_receiver.h"
 #include "engine/split_run.h"
 
@@ -190,7 +191,8 @@ outcome split_one(const split_options& options, const std::string& source,
             const auto names = document::read_style_list(source);
             if (!names.empty()) style = names.front();
         } catch (const std::exception& e) {
-            err << "Failed to read styles: " << description(e) << "\n";
+            err << "Failed to read styles: " << engine::read_failure_text(source, description(e))
+                << "\n";
             return outcome::failed;
         }
     }
@@ -325,7 +327,8 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
             try {
                 for (const auto& name : document::read_style_list(source)) out << name << "\n";
             } catch (const std::exception& e) {
-                err << "Failed to read styles: " << description(e) << "\n";
+                err << "Failed to read styles: "
+                    << engine::read_failure_text(source, description(e)) << "\n";
                 code = 1;
             }
         }

@@ -37,10 +37,11 @@ int app_main(int argc, char** argv) {
         root.show();
         exit_code = QApplication::exec();
     }
-    // The window is gone, and with it the running flag: a run still under way stops after the
-    // part it is writing. Give that part a few seconds to be completed and renamed into place,
-    // then leave without running the libraries' clean-up under the worker's feet. A part still
-    // unfinished then stays under its hidden temporary name, never under a part's name.
+    // Closing the window stopped a run still under way, as Stop does: the parts that had not
+    // taken their names are being dropped, which takes a few hundredths of a second. Wait for
+    // that, within a few seconds, then leave without running the libraries' clean-up under the
+    // worker's feet. A part still unfinished then stays under its hidden temporary name, never
+    // under a part's name.
     if (runs->any_live()) {
         runs->wait_until_done(std::chrono::seconds(5));
         std::_Exit(exit_code);

@@ -12,8 +12,9 @@ namespace {
 // A box of `icon` with OK and, when there is a folder to offer, "Open Folder"; true when the
 // user pressed "Open Folder". OK stays the default button, and Escape means OK.
 bool show_box(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& message,
-              const std::optional<QString>& folder) {
+              const QString& details, const std::optional<QString>& folder) {
     QMessageBox box(icon, title, message, QMessageBox::Ok, parent);
+    if (!details.isEmpty()) box.setInformativeText(details);
     QPushButton* open = nullptr;
     if (folder) open = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
     box.setDefaultButton(QMessageBox::Ok);
@@ -24,15 +25,15 @@ bool show_box(QMessageBox::Icon icon, QWidget* parent, const QString& title, con
 
 }  // namespace
 
-std::optional<QString> qt_dialogs::open_file(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
+std::optional<QString> qt_dialogs::open_file(QWidget* parent, const QString& start_folder) {
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), start_folder,
                                                       QStringLiteral("Word files (*.docx)"));
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
 
-std::optional<QString> qt_dialogs::choose_folder(QWidget* parent) {
-    const QString path = QFileDialog::getExistingDirectory(parent);
+std::optional<QString> qt_dialogs::choose_folder(QWidget* parent, const QString& start_folder) {
+    const QString path = QFileDialog::getExistingDirectory(parent, QString(), start_folder);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
@@ -42,13 +43,13 @@ void qt_dialogs::show_error(QWidget* parent, const QString& title, const QString
 }
 
 bool qt_dialogs::show_warning(QWidget* parent, const QString& title, const QString& message,
-                              const std::optional<QString>& folder) {
-    return show_box(QMessageBox::Warning, parent, title, message, folder);
+                              const QString& details, const std::optional<QString>& folder) {
+    return show_box(QMessageBox::Warning, parent, title, message, details, folder);
 }
 
 bool qt_dialogs::show_information(QWidget* parent, const QString& title, const QString& message,
-                                  const std::optional<QString>& folder) {
-    return show_box(QMessageBox::Information, parent, title, message, folder);
+                                  const QString& details, const std::optional<QString>& folder) {
+    return show_box(QMessageBox::Information, parent, title, message, details, folder);
 }
 
 void qt_dialogs::open_folder(const QString& folder) {

@@ -13,19 +13,21 @@ namespace quirelane::ui {
 class dialogs {
   public:
     virtual ~dialogs() = default;
-    // A source document picked in a file-open dialog filtered to "Word files" ("*.docx"); nothing
-    // when the user cancels.
-    virtual std::optional<QString> open_file(QWidget* parent) = 0;
-    // A folder picked in a folder chooser; nothing when the user cancels.
-    virtual std::optional<QString> choose_folder(QWidget* parent) = 0;
-    // Modal message boxes; each returns when the user has closed it. A warning or information
-    // box given a `folder` has a second button, "Open Folder", beside OK, and returns true when
-    // the user closed it with that button; without a folder it has OK alone and returns false.
+    // A source document picked in a file-open dialog filtered to "Word files" ("*.docx") that
+    // opens in `start_folder`; nothing when the user cancels.
+    virtual std::optional<QString> open_file(QWidget* parent, const QString& start_folder) = 0;
+    // A folder picked in a folder chooser that opens in `start_folder`; nothing when the user
+    // cancels.
+    virtual std::optional<QString> choose_folder(QWidget* parent, const QString& start_folder) = 0;
+    // Modal message boxes; each returns when the user has closed it. `details`, when not empty,
+    // is shown under the message as the box's informative text. A warning or information box
+    // given a `folder` has a second button, "Open Folder", beside OK, and returns true when the
+    // user closed it with that button; without a folder it has OK alone and returns false.
     virtual void show_error(QWidget* parent, const QString& title, const QString& message) = 0;
     virtual bool show_warning(QWidget* parent, const QString& title, const QString& message,
-                              const std::optional<QString>& folder) = 0;
+                              const QString& details, const std::optional<QString>& folder) = 0;
     virtual bool show_information(QWidget* parent, const QString& title, const QString& message,
-                                  const std::optional<QString>& folder) = 0;
+                                  const QString& details, const std::optional<QString>& folder) = 0;
     // Opens `folder` in the desktop's file manager.
     virtual void open_folder(const QString& folder) = 0;
 };
@@ -33,13 +35,13 @@ class dialogs {
 // The dialogs of Qt itself: QFileDialog and QMessageBox; folders open through QDesktopServices.
 class qt_dialogs final : public dialogs {
   public:
-    std::optional<QString> open_file(QWidget* parent) override;
-    std::optional<QString> choose_folder(QWidget* parent) override;
+    std::optional<QString> open_file(QWidget* parent, const QString& start_folder) override;
+    std::optional<QString> choose_folder(QWidget* parent, const QString& start_folder) override;
     void show_error(QWidget* parent, const QString& title, const QString& message) override;
     bool show_warning(QWidget* parent, const QString& title, const QString& message,
-                      const std::optional<QString>& folder) override;
+                      const QString& details, const std::optional<QString>& folder) override;
     bool show_information(QWidget* parent, const QString& title, const QString& message,
-                          const std::optional<QString>& folder) override;
+                          const QString& details, const std::optional<QString>& folder) override;
     void open_folder(const QString& folder) override;
 };
 

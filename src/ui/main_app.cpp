@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -23,9 +24,11 @@
 
 #include "document/error.h"
 #include "document/style_list.h"
+#include "engine/read_failure_text.h"
 #include "engine/split_run.h"
 #include "ui/name_label.h"
 #include "ui/style_entries.h"
+#include "ui/window_accessibility.h"
 #include "ui/window_look.h"
 #include "ui/window_receiver.h"
 
@@ -43,6 +46,19 @@ QString from_native(const std::string& path) {
 // The last component of a path: the file name with its extension, or empty for a root folder.
 QString last_component(const QString& path) {
     return from_native(std::filesystem::path(to_native(path)).filename().string());
+}
+
+// The folder that holds `path`.
+QString folder_of(const QString& path) {
+    return from_native(std::filesystem::path(to_native(path)).parent_path().string());
+}
+
+// What a stopped run left, in the words of the command line: "12 of 40 parts were saved in
+// DIR", or without a plan the parts alone.
+QString saved_parts_text(int saved, std::optional<int> planned, const QString& folder) {
+    QString text = QString::number(saved);
+    if (planned) text += QStringLiteral(" of ") + QString::number(*planned);
+    return text + QStringLiteral(" parts were saved in ") + folder;
 }
 
 // How a dropped document is taken: as a copy, or as a link where the drag offers no copy;
@@ -187,6 +203,7 @@ void MainApp::init_ui() {
     stack(column, style_caption, 0, 5, Qt::AlignLeft);
 
     combo_styles_ = new QComboBox(main_frame);
+    style_caption->setBuddy(combo_styles_);
     combo_styles_->setObjectName(QStringLiteral("combo_styles"));
     combo_styles_->setEditable(false);
     combo_styles_->setFocusPolicy(Qt::StrongFocus);
@@ -196,6 +213,8 @@ void MainApp::init_ui() {
     combo_palette.setColor(QPalette::PlaceholderText, combo_palette.color(QPalette::ButtonText));
     combo_styles_->setPalette(combo_palette);
     combo_styles_->installEventFilter(this);
+    connect(combo_styles_, &QComboBox::currentIndexChanged, this,
+            [this] { describe_selected_style(*combo_styles_); });
     stack(column, combo_styles_, 0, 15);
 
     btn_folder_ = make_button(QStringLiteral("Choose Output Folder"), "btn_folder", main_frame);
@@ -233,6 +252,7 @@ void MainApp::init_ui() {
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
+    progress_caption->setBuddy(progress_);
     stack(column, progress_, 0, 25);
 
     const auto [button_row, button_layout] = row_frame("button_row");
@@ -264,13 +284,19 @@ void MainApp::init_ui() {
 
     column->addStretch(1);
 
+    describe_controls(root_);
+    describe_selected_style(*combo_styles_);
+
     // Dropping a .docx file on the window chooses it.
     root_.setAcceptDrops(true);
     root_.installEventFilter(this);
 }
 
 void MainApp::select_file() {
-    const std::optional<QString> path = dialogs_->open_file(&root_);
+    // The dialog opens where the chosen document is, else in the current folder.
+    const QString chosen = from_native(state_->input_file());
+    const QString start = chosen.isEmpty() ? QDir::currentPath() : folder_of(chosen);
+    const std::optional<QString> path = dialogs_->open_file(&root_, start);
     if (!path) return;
     choose_input_file(*path);
 }
@@ -278,6 +304,7 @@ void MainApp::select_file() {
 void MainApp::choose_input_file(const QString& path) {
     state_->set_input_file(to_native(path));
     lbl_file_->setText(last_component(path));
+    lbl_file_->setToolTip(path);
     try {
         document::style_census census;
         {
@@ -288,7 +315,8 @@ void MainApp::choose_input_file(const QString& path) {
     } catch (const std::exception& e) {
         dialogs_->show_error(
             &root_, QStringLiteral("Error"),
-            QStringLiteral("Failed to read styles: ") + QString::fromStdString(description(e)));
+            QStringLiteral("Failed to read styles: ") +
+                QString::fromStdString(engine::read_failure_text(to_native(path), description(e))));
     }
 }
 
@@ -303,6 +331,8 @@ void MainApp::replace_style_list(const document::style_census& census) {
         combo_styles_->setPlaceholderText({});
         combo_styles_->setCurrentIndex(0);
     }
+    // The first entry was selected as it was added, before its tooltip was set.
+    describe_selected_style(*combo_styles_);
 }
 
 QString MainApp::selected_style() const {
@@ -311,16 +341,24 @@ QString MainApp::selected_style() const {
 }
 
 void MainApp::select_folder() {
-    const std::optional<QString> path = dialogs_->choose_folder(&root_);
+    // The chooser opens in the chosen output folder, else where the chosen document is, else in
+    // the current folder.
+    const QString folder = from_native(state_->output_dir());
+    const QString document = from_native(state_->input_file());
+    const QString start = !folder.isEmpty()     ? folder
+                          : !document.isEmpty() ? folder_of(document)
+                                                : QDir::currentPath();
+    const std::optional<QString> path = dialogs_->choose_folder(&root_, start);
     if (!path) return;
     state_->set_output_dir(to_native(*path));
     lbl_folder_->setText(last_component(*path));
+    lbl_folder_->setToolTip(*path);
 }
 
 void MainApp::start_task() {
     if (state_->input_file().empty() || state_->output_dir().empty()) {
         dialogs_->show_warning(&root_, QStringLiteral("Warning"),
-                               QStringLiteral("Please select file and folder first!"),
+                               QStringLiteral("Please select file and folder first!"), {},
                                std::nullopt);
         return;
     }
@@ -340,7 +378,7 @@ void MainApp::start_task() {
     state_->set_run_folder(folder);
 
     if (receiver_) receiver_->detach();
-    receiver_ = std::make_shared<window_receiver>(*this);
+    receiver_ = std::make_shared<window_receiver>(*this, source);
     // The worker holds its own share of the state and the receiver, never the window.
     runs_->start([source, folder, target_style_name, breaks, standalone, state = state_,
                   receiver = receiver_] {
@@ -364,10 +402,12 @@ void MainApp::update_progress(int val) {
     lbl_percent_->setText(QString::number(val) + QLatin1Char('%'));
 }
 
-void MainApp::finish_ui(int count) {
+void MainApp::finish_ui(int count, std::optional<int> planned) {
     progress_->setValue(100);
     lbl_percent_->setText(QStringLiteral("100%"));
     reset_buttons();
+    // A window closed during the run has nobody to tell.
+    if (closed_) return;
     // The folder the run wrote to, whatever was chosen during it.
     const std::string folder = state_->run_folder();
     std::optional<QString> offered;
@@ -376,9 +416,10 @@ void MainApp::finish_ui(int count) {
         state_->is_running.load()
             ? dialogs_->show_information(
                   &root_, QStringLiteral("Done"),
-                  QStringLiteral("Successfully created %1 files!").arg(count), offered)
-            : dialogs_->show_warning(&root_, QStringLiteral("Stopped"),
-                                     QStringLiteral("Process was stopped by user."), offered);
+                  QStringLiteral("Successfully created %1 files!").arg(count), {}, offered)
+            : dialogs_->show_warning(
+                  &root_, QStringLiteral("Stopped"), QStringLiteral("Process was stopped by user."),
+                  saved_parts_text(count, planned, from_native(folder)), offered);
     if (open && offered) dialogs_->open_folder(*offered);
 }
 
@@ -388,6 +429,7 @@ void MainApp::reset_buttons() {
 }
 
 void MainApp::show_run_failure(const QString& message) {
+    if (closed_) return;
     dialogs_->show_error(&root_, QStringLiteral("Error"), message);
 }
 
@@ -395,6 +437,15 @@ bool MainApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &root_) {
         // While a document the window would take is dragged over it, the main frame shows it.
         switch (event->type()) {
+            case QEvent::Close:
+                // Closing the window during a run stops it, as Stop does; the run's end is then
+                // told to nobody.
+                if (!btn_run_->isEnabled() && btn_stop_->isEnabled()) stop_task();
+                closed_ = true;
+                break;
+            case QEvent::Show:
+                closed_ = false;
+                break;
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDragMoveEvent*>(event);

@@ -57,7 +57,8 @@ class MainApp : public QObject {
 
     // Tasks that a run's notices post to the window's thread.
     void update_progress(int val);
-    void finish_ui(int count);
+    // `planned` is the number of parts the run planned, when it got as far as planning them.
+    void finish_ui(int count, std::optional<int> planned = std::nullopt);
     void reset_buttons();
     void show_run_failure(const QString& message);
 
@@ -105,6 +106,9 @@ class MainApp : public QObject {
     QProgressBar* progress_ = nullptr;
     QPushButton* btn_run_ = nullptr;
     QPushButton* btn_stop_ = nullptr;
+
+    // Whether the window was closed since it was last shown: the end of a run is not told.
+    bool closed_ = false;
 };
 
 }  // namespace quirelane::ui

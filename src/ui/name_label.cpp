@@ -43,6 +43,9 @@ qreal name_label::lay_out(QTextLayout& layout, qreal width) const {
 }
 
 int name_label::heightForWidth(int width) const {
+    // A layout may ask for a width the label never takes, such as its whole column's for a
+    // label of fixed width placed in it: the lines are those of the width the label will have.
+    width = std::clamp(width, minimumWidth(), std::max(minimumWidth(), maximumWidth()));
     const QMargins around = padding(*this);
     QTextLayout layout;
     const int text_width = std::max(0, width - around.left() - around.right());

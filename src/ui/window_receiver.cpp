@@ -1,13 +1,16 @@
 #include "ui/window_receiver.h"
 
 #include <QString>
+#include <utility>
 
+#include "engine/read_failure_text.h"
 #include "ui/main_app.h"
 #include "ui/post_to_ui.h"
 
 namespace quirelane::ui {
 
-window_receiver::window_receiver(MainApp& app) : app_(&app) {}
+window_receiver::window_receiver(MainApp& app, std::filesystem::path source)
+    : source_(std::move(source)), app_(&app) {}
 
 // Queues `task(app)` on the window. The window is the task's context, so the task only runs while
 // the window exists; the lock keeps the window from going away while the task is being queued.
@@ -17,6 +20,8 @@ void window_receiver::post(Task&& task) {
     if (app_ == nullptr) return;
     post_to_ui(app_, [app = app_, task = std::forward<Task>(task)] { task(*app); });
 }
+
+void window_receiver::planned(int parts) { planned_parts_ = parts; }
 
 void window_receiver::progress(int val) {
     if (val == last_seen_progress_) return;
@@ -31,12 +36,12 @@ void window_receiver::progress(int val) {
 }
 
 void window_receiver::finished(int count) {
-    post([count](MainApp& app) { app.finish_ui(count); });
+    post([count, planned = planned_parts_](MainApp& app) { app.finish_ui(count, planned); });
 }
 
 void window_receiver::failed(const std::string& description) {
-    const QString message =
-        QStringLiteral("Process failed: ") + QString::fromStdString(description);
+    const QString message = QStringLiteral("Process failed: ") +
+                            QString::fromStdString(engine::run_failure_text(source_, description));
     post([message](MainApp& app) { app.show_run_failure(message); });
     post([](MainApp& app) { app.reset_buttons(); });
 }

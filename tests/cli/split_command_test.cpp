@@ -67,6 +67,11 @@ TEST(split_command, unreadable_styles_exit_1) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("Failed to read styles: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("not a zip archive"), std::string::npos) << r.err;
+    // It names the document and what to do.
+    EXPECT_NE(r.err.find("bad.docx: not a .docx package: not a zip archive: it may be an older "
+                         ".doc file or damaged: open it in a word processor and save it as .docx"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(run({(dir / "bad.docx").string()}).code, 1);
 }
 

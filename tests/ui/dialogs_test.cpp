@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,26 +18,42 @@
 namespace quirelane::test {
 namespace {
 
+// A folder of its own for the dialogs to open in.
+QString start_folder() {
+    static const QString folder = [] {
+        const QString path = QDir::temp().filePath(QStringLiteral("quirelane-dialogs-start"));
+        QDir().mkpath(path);
+        return path;
+    }();
+    return folder;
+}
+
 TEST(qt_dialogs, the_file_dialog_offers_word_files_and_cancelling_gives_nothing) {
     QWidget parent;
     QStringList filters;
+    QString opened_in;
     when_shown<QFileDialog>([&](QFileDialog* d) {
         filters = d->nameFilters();
+        opened_in = d->directory().absolutePath();
         d->reject();
     });
-    EXPECT_EQ(ui::qt_dialogs().open_file(&parent), std::nullopt);
+    EXPECT_EQ(ui::qt_dialogs().open_file(&parent, start_folder()), std::nullopt);
     EXPECT_EQ(filters, QStringList{"Word files (*.docx)"});
+    EXPECT_EQ(opened_in, start_folder());
 }
 
 TEST(qt_dialogs, the_folder_chooser_cancelled_gives_nothing) {
     QWidget parent;
     bool directories_only = false;
+    QString opened_in;
     when_shown<QFileDialog>([&](QFileDialog* d) {
         directories_only = d->fileMode() == QFileDialog::Directory;
+        opened_in = d->directory().absolutePath();
         d->reject();
     });
-    EXPECT_EQ(ui::qt_dialogs().choose_folder(&parent), std::nullopt);
+    EXPECT_EQ(ui::qt_dialogs().choose_folder(&parent, start_folder()), std::nullopt);
     EXPECT_TRUE(directories_only);
+    EXPECT_EQ(opened_in, start_folder());
 }
 
 // Each box as the window shows it, the button the user presses and what the call gives back.
@@ -49,6 +66,7 @@ struct box_case {
     QStringList buttons;  // in the box's order
     QString pressed;
     bool asked_to_open;
+    QString details = {};  // the informative text under the message
 };
 
 TEST(qt_dialogs, message_boxes_show_their_title_text_icon_and_buttons) {
@@ -67,7 +85,7 @@ TEST(qt_dialogs, message_boxes_show_their_title_text_icon_and_buttons) {
          false},
         {"warning without a folder",
          [](ui::qt_dialogs& d, QWidget* p) {
-             return d.show_warning(p, "Warning", "Please select file and folder first!",
+             return d.show_warning(p, "Warning", "Please select file and folder first!", {},
                                    std::nullopt);
          },
          "Warning",
@@ -78,17 +96,19 @@ TEST(qt_dialogs, message_boxes_show_their_title_text_icon_and_buttons) {
          false},
         {"stopped, closed with OK",
          [&](ui::qt_dialogs& d, QWidget* p) {
-             return d.show_warning(p, "Stopped", "Process was stopped by user.", folder);
+             return d.show_warning(p, "Stopped", "Process was stopped by user.",
+                                   "3 of 40 parts were saved in /tmp/parts", folder);
          },
          "Stopped",
          "Process was stopped by user.",
          QMessageBox::Warning,
          {"OK", "Open Folder"},
          "OK",
-         false},
+         false,
+         "3 of 40 parts were saved in /tmp/parts"},
         {"stopped, closed with Open Folder",
          [&](ui::qt_dialogs& d, QWidget* p) {
-             return d.show_warning(p, "Stopped", "Process was stopped by user.", folder);
+             return d.show_warning(p, "Stopped", "Process was stopped by user.", {}, folder);
          },
          "Stopped",
          "Process was stopped by user.",
@@ -98,7 +118,7 @@ TEST(qt_dialogs, message_boxes_show_their_title_text_icon_and_buttons) {
          true},
         {"done, closed with Open Folder",
          [&](ui::qt_dialogs& d, QWidget* p) {
-             return d.show_information(p, "Done", "Successfully created 2 files!", folder);
+             return d.show_information(p, "Done", "Successfully created 2 files!", {}, folder);
          },
          "Done",
          "Successfully created 2 files!",
@@ -108,7 +128,7 @@ TEST(qt_dialogs, message_boxes_show_their_title_text_icon_and_buttons) {
          true},
         {"done, closed with OK",
          [&](ui::qt_dialogs& d, QWidget* p) {
-             return d.show_information(p, "Done", "Successfully created 2 files!", folder);
+             return d.show_information(p, "Done", "Successfully created 2 files!", {}, folder);
          },
          "Done",
          "Successfully created 2 files!",
@@ -121,13 +141,14 @@ TEST(qt_dialogs, message_boxes_show_their_title_text_icon_and_buttons) {
     ui::qt_dialogs boxes;
     for (const box_case& c : cases) {
         SCOPED_TRACE(c.what);
-        QString title, text;
+        QString title, text, details;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList buttons;
         QString default_button;
         when_shown<QMessageBox>([&](QMessageBox* b) {
             title = b->windowTitle();
             text = b->text();
+            details = b->informativeText();
             icon = b->icon();
             for (QAbstractButton* button : b->buttons()) buttons << button->text().remove('&');
             buttons.sort();
@@ -143,6 +164,7 @@ TEST(qt_dialogs, message_boxes_show_their_title_text_icon_and_buttons) {
         const bool asked_to_open = c.show(boxes, &parent);
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(text, c.text);
+        EXPECT_EQ(details, c.details);
         EXPECT_EQ(icon, c.icon);
         QStringList expected_buttons = c.buttons;
         expected_buttons.sort();

@@ -1,4 +1,5 @@
 // Choosing the source document (dialog or drop), the output folder, and the style list.
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetricsF>
@@ -155,6 +156,11 @@ TEST_F(input_selection, an_unreadable_file_shows_its_name_and_the_error_and_keep
     EXPECT_EQ(app->state().input_file(), (dir / "notes.docx").string());
     EXPECT_EQ(label("lbl_file")->text(), "notes.docx");
     ASSERT_NO_FATAL_FAILURE(expect_one_error_box("Failed to read styles: "));
+    // The box names the document and says what to do about the likely cause.
+    EXPECT_EQ(dialogs->boxes[0].message,
+              "Failed to read styles: notes.docx: not a .docx package: not a zip archive: it may "
+              "be an older .doc file or damaged: open it in a word processor and save it as "
+              ".docx");
     EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1", "Title"}));
     EXPECT_EQ(shown_style(), "Heading 1");
     EXPECT_FALSE(wait_cursor_during_box);
@@ -174,6 +180,43 @@ TEST_F(input_selection, cancelling_either_dialog_changes_nothing) {
     EXPECT_EQ(label("lbl_folder")->text(), QString::fromStdString(dir.path().filename().string()));
     EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1"}));
     EXPECT_TRUE(dialogs->boxes.empty());
+}
+
+// Each dialog opens where the work is: the file dialog in the chosen document's folder, the
+// folder chooser in the chosen output folder or, before there is one, in the document's folder;
+// the current folder while nothing is chosen.
+TEST_F(input_selection, dialogs_open_where_the_chosen_document_and_folder_are) {
+    std::filesystem::create_directories(dir / "papers" / "drafts");
+    std::filesystem::create_directory(dir / "out");
+    write_docx(dir / "papers" / "drafts" / "report.docx", para("A", "Heading1"), heading_styles);
+    const QString here = QDir::currentPath();
+    const QString drafts = qpath(dir / "papers" / "drafts");
+    struct step {
+        const char* what;
+        const char* press;              // btn_file or btn_folder
+        std::optional<QString> answer;  // what the dialog gives back
+        QString opened_in;              // where that dialog opened
+    };
+    for (const auto& [what, press, answer, opened_in] : std::vector<step>{
+             {"file dialog before any choice", "btn_file", std::nullopt, here},
+             {"folder chooser before any choice", "btn_folder", std::nullopt, here},
+             {"file dialog choosing a document", "btn_file",
+              qpath(dir / "papers" / "drafts" / "report.docx"), here},
+             {"file dialog after a document", "btn_file", std::nullopt, drafts},
+             {"folder chooser after a document", "btn_folder", qpath(dir / "out"), drafts},
+             {"folder chooser after a folder", "btn_folder", std::nullopt, qpath(dir / "out")},
+             {"file dialog after both", "btn_file", std::nullopt, drafts}}) {
+        SCOPED_TRACE(what);
+        const bool file = std::string(press) == "btn_file";
+        (file ? dialogs->file_answers : dialogs->folder_answers).push_back(answer);
+        button(press)->click();
+        const auto& opened = file ? dialogs->file_dialog_folders : dialogs->folder_dialog_folders;
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), opened_in);
+    }
+    // The labels' tooltips give the whole paths their names come from.
+    EXPECT_EQ(label("lbl_file")->toolTip(), qpath(dir / "papers" / "drafts" / "report.docx"));
+    EXPECT_EQ(label("lbl_folder")->toolTip(), qpath(dir / "out"));
 }
 
 TEST_F(input_selection, cancelling_before_any_choice_leaves_the_initial_window) {
@@ -247,8 +290,9 @@ void PrintTo(const name_case& c, std::ostream* os) { *os << c.what; }
 
 class whole_names : public window_test, public ::testing::WithParamInterface<name_case> {};
 
-// A name shows whole: the label grows a line for each 380 pixels of it, and its text draws as
-// much ink as the name on one line uncut, none of it at the label's left or right edge.
+// A name shows whole whatever the window's size (the size it opens at, wider, larger): the label
+// grows a line for each 380 pixels of it, and its text draws as much ink as the name on one line
+// uncut, none of it at the label's left or right edge.
 TEST_P(whole_names, show_every_character_of_a_long_name) {
     const name_case& c = GetParam();
     root->show();
@@ -268,24 +312,35 @@ TEST_P(whole_names, show_every_character_of_a_long_name) {
     }
     QApplication::processEvents();
     ASSERT_EQ(shown->text(), c.name);
-    EXPECT_EQ(shown->width(), 380);
+    if (c.folder) {
+        EXPECT_EQ(shown->toolTip(), qpath(path));
+    }
 
-    // As many lines as 380-pixel pieces of the name, and a line more at most for the breaks.
-    const QFontMetricsF metrics(shown->font());
-    const int lines = static_cast<int>(std::ceil(metrics.horizontalAdvance(c.name) / 380));
-    EXPECT_GE(shown->height(), lines * metrics.height() - 1);
-    EXPECT_LT(shown->height(), (lines + 1) * metrics.lineSpacing() + 1);
-    const QPixmap picture = shown->grab();
-    const qreal scale = picture.devicePixelRatio();
-    const ink drawn = ink_of(picture.toImage());
-    const ink whole =
-        ink_on_one_line(c.name, shown->font(), shown->palette().color(QPalette::WindowText), scale);
-    // Antialiasing at other positions varies the count a little; a cut name lacks whole glyphs.
-    EXPECT_GE(drawn.pixels, whole.pixels * 97 / 100);
-    EXPECT_LE(drawn.pixels, whole.pixels * 103 / 100);
-    EXPECT_GT(drawn.bounds.left(), 0);
-    EXPECT_LT(drawn.bounds.right(), picture.width() - 1);
-    EXPECT_LT(drawn.bounds.bottom(), picture.height() - 1);
+    for (const QSize size : {QSize(460, 520), QSize(640, 520), QSize(1200, 850)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        root->resize(size);
+        QTest::qWait(20);
+        QApplication::processEvents();
+        EXPECT_EQ(shown->width(), 380);
+
+        // As many lines as 380-pixel pieces of the name, and a line more at most for the breaks.
+        const QFontMetricsF metrics(shown->font());
+        const int lines = static_cast<int>(std::ceil(metrics.horizontalAdvance(c.name) / 380));
+        EXPECT_GE(shown->height(), lines * metrics.height() - 1);
+        EXPECT_LT(shown->height(), (lines + 1) * metrics.lineSpacing() + 1);
+        const QPixmap picture = shown->grab();
+        const qreal scale = picture.devicePixelRatio();
+        const ink drawn = ink_of(picture.toImage());
+        const ink whole = ink_on_one_line(c.name, shown->font(),
+                                          shown->palette().color(QPalette::WindowText), scale);
+        // Antialiasing at other positions varies the count a little; a cut name lacks whole
+        // glyphs.
+        EXPECT_GE(drawn.pixels, whole.pixels * 97 / 100);
+        EXPECT_LE(drawn.pixels, whole.pixels * 103 / 100);
+        EXPECT_GT(drawn.bounds.left(), 0);
+        EXPECT_LT(drawn.bounds.right(), picture.width() - 1);
+        EXPECT_LT(drawn.bounds.bottom(), picture.height() - 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -228,16 +228,6 @@ TEST_F(window_after_construction, every_control_is_reached_with_tab_and_pressed_
     combo()->hidePopup();
 }
 
-#ifndef QUIRELANE_UI_PICTURE_DIR
-#define QUIRELANE_UI_PICTURE_DIR "."
-#endif
-
-// Where the pictures for review go: the build folder of these tests.
-QString picture_path(const char* name) {
-    return QString::fromLatin1(QUIRELANE_UI_PICTURE_DIR) + QLatin1Char('/') +
-           QString::fromLatin1(name);
-}
-
 // Not a check: pictures of the window for a person to look at.
 TEST_F(window_after_construction, renders_pictures_for_review) {
     root->show();
@@ -375,7 +365,7 @@ class window_on_a_dark_desktop : public dark_desktop, public window_test {
             look(box);
             box->accept();
         });
-        ui::qt_dialogs().show_information(root.get(), "Done", "Successfully created 2 files!",
+        ui::qt_dialogs().show_information(root.get(), "Done", "Successfully created 2 files!", {},
                                           QString::fromStdString(dir.path().string()));
     }
 };

@@ -161,6 +161,49 @@ TEST_F(run_control_with_snapshots, stop_ends_the_run_with_stopped_and_keeps_the_
         const std::string n = std::to_string(i + 1);
         EXPECT_EQ(parts[i], (i + 1 < 10 ? "0" : "") + n + "_Chapter_" + n + ".docx");
     }
+    // Under its message, the box tells how many of the run's parts were saved, and where.
+    EXPECT_EQ(dialogs->boxes[0].details, QStringLiteral("%1 of 40 parts were saved in %2")
+                                             .arg(parts.size())
+                                             .arg(QString::fromStdString((dir / "out").string())));
+}
+
+// Closing the window during a run does what Stop does: the run stops, the parts that had not
+// taken their names are dropped, and the parts saved before stay whole. The run's end is told
+// to nobody: the window is gone from the screen.
+TEST_F(run_control, closing_the_window_during_a_run_stops_it_as_stop_does) {
+    write_chapters(dir / "long.docx", 40, 1500);
+    std::filesystem::create_directory(dir / "out");
+    choose(dir / "long.docx", dir / "out");
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    button("btn_run")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar()->value() >= 5; }, 60000));
+    ASSERT_LT(bar()->value(), 100);
+
+    EXPECT_TRUE(root->close());
+    EXPECT_FALSE(app->state().is_running.load());
+    EXPECT_FALSE(button("btn_stop")->isEnabled());
+    EXPECT_FALSE(button("btn_run")->isEnabled());
+    ASSERT_TRUE(runs->wait_until_done(std::chrono::minutes(2)));
+    // The run's end still comes back, and sets the buttons for the next run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("btn_run")->isEnabled(); }, 10000));
+    EXPECT_TRUE(dialogs->boxes.empty());
+    const std::vector<std::string> parts = file_names(dir / "out");
+    EXPECT_GE(parts.size(), 2u);  // 5% of 40 parts had their names
+    EXPECT_LT(parts.size(), 40u);
+    for (const std::string& part : parts) {
+        EXPECT_NE(part.front(), '.') << part;
+        EXPECT_NO_THROW(read_entry(dir / "out" / part, "word/document.xml")) << part;
+    }
+
+    // Shown again, the window tells the end of its next run.
+    root->show();
+    std::filesystem::create_directory(dir / "again");
+    write_chapters(dir / "short.docx", 2, 1);
+    choose(dir / "short.docx", dir / "again");
+    button("btn_run")->click();
+    ASSERT_TRUE(wait_for_boxes(1));
+    EXPECT_EQ(dialogs->boxes[0].message, "Successfully created 2 files!");
 }
 
 // "Open Folder" in the box that ends a run opens the folder the run wrote to. A run takes its
@@ -230,6 +273,9 @@ TEST_F(run_control_with_snapshots, a_failed_run_shows_the_error_and_resets_the_b
     ASSERT_TRUE(QTest::qWaitFor([&] { return button("btn_run")->isEnabled(); }, 60000));
     QTest::qWait(50);  // nothing else may follow
     ASSERT_NO_FATAL_FAILURE(expect_one_error_box("Process failed: "));
+    EXPECT_TRUE(dialogs->boxes[0].message.endsWith(
+        ": it may have been moved, renamed or deleted: choose it again"))
+        << dialogs->boxes[0].message.toStdString();
     // The box came first, then the reset; the bar stays where the start put it.
     EXPECT_FALSE(at_boxes[0].run_enabled);
     EXPECT_FALSE(button("btn_stop")->isEnabled());

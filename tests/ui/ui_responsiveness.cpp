@@ -33,15 +33,15 @@ class silent_dialogs final : public ui::dialogs {
     std::optional<QString> folder;
     int boxes = 0;
     QString last_message;
-    std::optional<QString> open_file(QWidget*) override { return file; }
-    std::optional<QString> choose_folder(QWidget*) override { return folder; }
+    std::optional<QString> open_file(QWidget*, const QString&) override { return file; }
+    std::optional<QString> choose_folder(QWidget*, const QString&) override { return folder; }
     void show_error(QWidget*, const QString&, const QString& m) override { note(m); }
-    bool show_warning(QWidget*, const QString&, const QString& m,
+    bool show_warning(QWidget*, const QString&, const QString& m, const QString&,
                       const std::optional<QString>&) override {
         note(m);
         return false;
     }
-    bool show_information(QWidget*, const QString&, const QString& m,
+    bool show_information(QWidget*, const QString&, const QString& m, const QString&,
                           const std::optional<QString>&) override {
         note(m);
         return false;

@@ -36,6 +36,7 @@ class fake_dialogs final : public ui::dialogs {
         kind type;
         QString title;
         QString message;
+        QString details;                // the informative text under the message
         std::optional<QString> folder;  // the folder "Open Folder" would open, when offered
     };
 
@@ -44,38 +45,44 @@ class fake_dialogs final : public ui::dialogs {
     bool press_open_folder = false;
     int file_dialogs = 0;
     int folder_dialogs = 0;
+    std::vector<QString> file_dialog_folders;    // where each file dialog opened
+    std::vector<QString> folder_dialog_folders;  // where each folder chooser opened
     std::vector<box> boxes;
     std::vector<QString> opened_folders;
     std::function<void(const box&)> on_box;
 
-    std::optional<QString> open_file(QWidget*) override {
+    std::optional<QString> open_file(QWidget*, const QString& start_folder) override {
         ++file_dialogs;
+        file_dialog_folders.push_back(start_folder);
         return take(file_answers);
     }
-    std::optional<QString> choose_folder(QWidget*) override {
+    std::optional<QString> choose_folder(QWidget*, const QString& start_folder) override {
         ++folder_dialogs;
+        folder_dialog_folders.push_back(start_folder);
         return take(folder_answers);
     }
     void show_error(QWidget*, const QString& title, const QString& message) override {
-        record({kind::error, title, message, std::nullopt});
+        record({kind::error, title, message, {}, std::nullopt});
     }
     bool show_warning(QWidget*, const QString& title, const QString& message,
-                      const std::optional<QString>& folder) override {
-        record({kind::warning, title, message, folder});
+                      const QString& details, const std::optional<QString>& folder) override {
+        record({kind::warning, title, message, details, folder});
         return folder && press_open_folder;
     }
     bool show_information(QWidget*, const QString& title, const QString& message,
-                          const std::optional<QString>& folder) override {
-        record({kind::information, title, message, folder});
+                          const QString& details, const std::optional<QString>& folder) override {
+        record({kind::information, title, message, details, folder});
         return folder && press_open_folder;
     }
     void open_folder(const QString& folder) override { opened_folders.push_back(folder); }
 
   private:
     static std::optional<QString> take(std::deque<std::optional<QString>>& answers) {
-        if (answers.empty()) return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
+        std::optional<QString> answer;
+        if (!answers.empty()) {
+            answer.swap(answers.front());
+            answers.pop_front();
+        }
         return answer;
     }
     void record(const box& b) {
@@ -94,6 +101,16 @@ inline const char* to_string(fake_dialogs::kind k) {
             return "information";
     }
     return "?";
+}
+
+#ifndef QUIRELANE_UI_PICTURE_DIR
+#define QUIRELANE_UI_PICTURE_DIR "."
+#endif
+
+// Where the pictures for review go: the build folder of these tests.
+inline QString picture_path(const char* name) {
+    return QString::fromLatin1(QUIRELANE_UI_PICTURE_DIR) + QLatin1Char('/') +
+           QString::fromLatin1(name);
 }
 
 // Default styles of the fixtures: Normal (the default) and Word's stored "heading 1".
