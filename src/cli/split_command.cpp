@@ -181,7 +181,8 @@ outcome split_one(const split_options& options, const std::string& source,
                 }
             }
         } catch (const std::exception& e) {
-            err << "Process failed: " << description(e) << "\n";
+            err << "Failed to read styles: " << engine::read_failure_text(source, description(e))
+                << "\n";
             return outcome::failed;
         }
         style = options.styles.front();
