@@ -19,8 +19,8 @@ namespace quirelane::document {
 // `level`), primed with the 32 KiB that come before it, so that its matches reach back as a
 // single stream's would; every block but the last ends with a sync flush, which leaves it on a
 // byte boundary, and the blocks joined in order are the stream. `helpers` threads of its own
-// deflate blocks beside the calling thread, which deflates too; no more than one block for each
-// thread waits or is being deflated, so memory stays a few blocks however long the stream. The
+// deflate blocks beside the calling thread, which deflates too; no more than two blocks for each
+// thread wait or are being deflated, so memory stays a few blocks however long the stream. The
 // CRC-32 of the bytes is made from the blocks' own. The calling thread makes every call; the
 // helpers are joined when it is destroyed. Throws std::bad_alloc when zlib has no memory, and
 // quirelane::error when a thread cannot start.
