@@ -7,9 +7,14 @@
 #include <libxml/xmlsave.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <memory>
+#include <new>
+#include <string>
 #include <utility>
+
+#include "document/error.h"
 
 namespace quirelane::document {
 
@@ -97,6 +102,27 @@ class zip_error_owner {
 
   private:
     zip_error_t error_;
+};
+
+// A zlib stream that deflates raw (no zlib header), at `level`, with deflate's whole window and
+// zlib's largest memory level, as libzip deflates its entries; ended when its owner goes. Throws
+// std::bad_alloc when zlib has no memory for it, quirelane::error when zlib refuses the level.
+class raw_deflate_stream {
+  public:
+    explicit raw_deflate_stream(int level) {
+        const int made = deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
+                                      Z_DEFAULT_STRATEGY);
+        if (made == Z_MEM_ERROR) throw std::bad_alloc();
+        if (made != Z_OK) throw error("zlib cannot deflate at level " + std::to_string(level));
+    }
+    ~raw_deflate_stream() { deflateEnd(&stream_); }
+    raw_deflate_stream(const raw_deflate_stream&) = delete;
+    raw_deflate_stream& operator=(const raw_deflate_stream&) = delete;
+
+    z_stream* get() noexcept { return &stream_; }
+
+  private:
+    z_stream stream_{};
 };
 
 }  // namespace quirelane::document

@@ -36,9 +36,9 @@ libdeflate_compressor* compressor_for(int level) {
 
 }  // namespace
 
-main_part_entry::main_part_entry(const piece_source& pieces, std::exception_ptr& failure, int level,
-                                 std::size_t one_call_bytes)
-    : pieces_(pieces), failure_(failure), level_(level), one_call_bytes_(one_call_bytes) {}
+main_part_entry::main_part_entry(const piece_source& pieces, std::exception_ptr& failure,
+                                 const main_part_deflation& deflation)
+    : pieces_(pieces), failure_(failure), deflation_(deflation) {}
 
 zip_int64_t main_part_entry::handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
@@ -64,31 +64,55 @@ zip_int64_t main_part_entry::fail() {
     return -1;
 }
 
-bool main_part_entry::gather() {
-    if (gathered_) return true;
+void main_part_entry::gather() {
+    if (gathered_) return;
     gathered_ = true;
-    while (held_.size() <= one_call_bytes_) {
+    std::string bytes;
+    bool ended = false;
+    while (bytes.size() <= deflation_.one_call_bytes) {
         std::string_view piece;
         if (!pieces_(piece)) {
-            ended_ = true;
+            ended = true;
             break;
         }
-        held_.append(piece);
+        bytes.append(piece);
     }
-    if (!ended_) return true;
+    if (!ended) {
+        // Too large for one call: deflated in blocks as libzip reads it.
+        blocks_ = std::make_unique<block_deflater>(deflation_.level, deflation_.block_bytes,
+                                                   deflation_.helpers);
+        gathered_bytes_ = std::move(bytes);
+        return;
+    }
     // The whole part: deflated in one call.
-    libdeflate_compressor* compressor = compressor_for(level_);
+    libdeflate_compressor* compressor = compressor_for(deflation_.level);
     if (!compressor) throw std::bad_alloc();
-    std::string deflated(libdeflate_deflate_compress_bound(compressor, held_.size()), '\0');
-    const std::size_t n = libdeflate_deflate_compress(compressor, held_.data(), held_.size(),
+    std::string deflated(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
+    const std::size_t n = libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(),
                                                       deflated.data(), deflated.size());
     if (n == 0) throw std::bad_alloc();
     deflated.resize(n);
-    size_ = held_.size();
-    crc_ = libdeflate_crc32(0, held_.data(), held_.size());
+    size_ = bytes.size();
+    crc_ = libdeflate_crc32(0, bytes.data(), bytes.size());
     held_ = std::move(deflated);
-    deflated_ = true;
-    return true;
+    deflated_size_ = held_.size();
+    complete_ = true;
+}
+
+void main_part_entry::deflate_more() {
+    if (!gathered_bytes_.empty()) {
+        blocks_->add(gathered_bytes_, held_);
+        std::string().swap(gathered_bytes_);
+    } else if (std::string_view piece; pieces_(piece)) {
+        blocks_->add(piece, held_);
+    } else {
+        blocks_->finish(held_);
+        size_ = blocks_->size();
+        crc_ = blocks_->crc();
+        blocks_.reset();
+        complete_ = true;
+    }
+    deflated_size_ += held_.size();
 }
 
 zip_int64_t main_part_entry::stat(void* data, zip_uint64_t len) {
@@ -102,19 +126,16 @@ zip_int64_t main_part_entry::stat(void* data, zip_uint64_t len) {
     zip_stat_init(st);
     st->encryption_method = ZIP_EM_NONE;
     st->mtime = time(nullptr);
+    st->comp_method = ZIP_CM_DEFLATE;
     st->valid |= ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD;
-    if (deflated_) {
-        st->comp_method = ZIP_CM_DEFLATE;
+    if (complete_) {
         st->size = size_;
-        st->comp_size = held_.size();
+        st->comp_size = deflated_size_;
         st->crc = crc_;
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
-    } else {
-        st->comp_method = ZIP_CM_STORE;
-        if constexpr (libzip_takes_a_size_before_known) {
-            st->size = size_before_known;
-            st->valid |= ZIP_STAT_SIZE;
-        }
+    } else if constexpr (libzip_takes_a_size_before_known) {
+        st->size = size_before_known;
+        st->valid |= ZIP_STAT_SIZE;
     }
     return sizeof(*st);
 }
@@ -123,28 +144,21 @@ zip_int64_t main_part_entry::read(char* out, zip_uint64_t len) {
     zip_uint64_t done = 0;
     try {
         gather();
-        // What was gathered (or deflated) first, then the pieces still to come.
-        const std::size_t held = std::min<std::size_t>(len, held_.size() - held_at_);
-        std::memcpy(out, held_.data() + held_at_, held);
-        held_at_ += held;
-        done = held;
-        if (held_at_ == held_.size() && !held_.empty()) {
-            std::string().swap(held_);
-            held_at_ = 0;
-        }
-        while (done < len && !deflated_) {
-            if (at_ == piece_.size()) {
-                if (ended_ || !pieces_(piece_)) {
-                    ended_ = true;
+        while (done < len) {
+            if (held_at_ == held_.size()) {
+                held_at_ = 0;
+                if (complete_) {
+                    std::string().swap(held_);
                     break;
                 }
-                at_ = 0;
+                held_.clear();
+                deflate_more();
                 continue;
             }
-            const std::size_t n = std::min<std::size_t>(len - done, piece_.size() - at_);
-            std::memcpy(out + done, piece_.data() + at_, n);
+            const std::size_t n = std::min<std::size_t>(len - done, held_.size() - held_at_);
+            std::memcpy(out + done, held_.data() + held_at_, n);
+            held_at_ += n;
             done += n;
-            at_ += n;
         }
     } catch (...) {
         return fail();

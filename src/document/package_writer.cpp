@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "document/error.h"
 #include "document/function_source.h"
@@ -26,6 +27,18 @@ constexpr zip_uint32_t main_part_deflate_level = 6;
 // A main part up to this size is deflated in one call, which is about twice as fast as a stream;
 // a larger one is deflated as it comes, so that a writer never holds more than this of it.
 constexpr std::size_t one_call_bytes = 2 << 20;
+// A larger one is deflated in blocks of this size on every core: large enough that the sync
+// flush ending each (5 bytes) and the matches it cuts cost little, small enough that the
+// blocks waiting stay a few MiB.
+constexpr std::size_t block_bytes = 256 << 10;
+// Threads that deflate a large main part beside the one writing it: one per other core.
+constexpr std::size_t max_block_helpers = 3;
+
+main_part_deflation main_part_deflation_here() {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return {static_cast<int>(main_part_deflate_level), one_call_bytes, block_bytes,
+            std::min(cores - 1, max_block_helpers)};
+}
 
 [[noreturn]] void cannot_write(const std::filesystem::path& target, const std::string& why) {
     throw error("cannot write '" + target.string() + "': " + why);
@@ -139,13 +152,12 @@ void write_package_copy(const zip_package& source, const zip_entry& replaced,
                                                            other->second.size(), 0)),
                           ZIP_CM_DEFLATE, main_part_deflate_level);
             } else if (e.index == replaced.index) {
-                add_entry(
-                    out.get(), e.name,
-                    zip_source_ptr(create_function_source(
-                        std::make_unique<main_part_entry>(replacement, replacement_failure,
-                                                          main_part_deflate_level, one_call_bytes),
-                        zip_get_error(out.get()))),
-                    ZIP_CM_DEFLATE, main_part_deflate_level);
+                add_entry(out.get(), e.name,
+                          zip_source_ptr(create_function_source(
+                              std::make_unique<main_part_entry>(replacement, replacement_failure,
+                                                                main_part_deflation_here()),
+                              zip_get_error(out.get()))),
+                          ZIP_CM_DEFLATE, main_part_deflate_level);
             } else {
                 add_entry(out.get(), e.name,
                           zip_source_ptr(stored_entry_source(out.get(), source.handle(), e.index)),

@@ -58,6 +58,8 @@ void append_utf8(std::string& out, UChar32 c) {
 }  // namespace
 
 void title_builder::add(std::string_view piece) {
+    // Once the name has its 40 code points, nothing added can change it (nor has_text()).
+    if (complete_) return;
     std::string joined;
     if (!partial_.empty()) {
         joined = partial_ + std::string(piece);
@@ -78,6 +80,7 @@ void title_builder::add(std::string_view piece) {
         }
         // Malformed bytes become U+FFFD, a separator.
         add_code_point(c < 0 ? 0xFFFD : c);
+        if (complete_) return;
     }
 }
 
@@ -88,11 +91,9 @@ void title_builder::add_code_point(UChar32 c) {
         end_word();
         return;
     }
-    if (word_.size() < longest_repeat + 1) {
-        word_.push_back(c);
-    } else {
-        word_too_long_ = true;
-    }
+    word_.push_back(c);
+    // A word this long is kept whatever follows, and the name is complete with it.
+    if (word_.size() > longest_repeat) end_word();
 }
 
 void title_builder::end_word() {
@@ -101,7 +102,7 @@ void title_builder::end_word() {
         return;
     }
     const bool repeated =
-        !word_too_long_ && word_.size() <= longest_repeat &&
+        word_.size() <= longest_repeat &&
         std::find(kept_lower_.begin(), kept_lower_.end(), lower_case(word_)) != kept_lower_.end();
     if (!repeated) {
         if (!joined_.empty()) joined_.push_back('_');
@@ -113,7 +114,6 @@ void title_builder::end_word() {
         }
     }
     word_.clear();
-    word_too_long_ = false;
 }
 
 std::string title_builder::name() const {

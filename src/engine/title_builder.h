@@ -10,8 +10,8 @@ namespace quirelane::engine {
 
 // clean_title of a text that arrives in pieces, keeping only what can still change the name:
 // the words kept so far (at most 40 code points of them) and the word being read (at most 80),
-// whatever the length of the text. Once the name has its 40 code points, the rest is only
-// looked at for white space.
+// whatever the length of the text. Once the name has its 40 code points, the rest is not
+// looked at.
 class title_builder {
   public:
     // Adds the next piece of the text (UTF-8; a character may be split between pieces).
@@ -37,7 +37,6 @@ class title_builder {
     std::vector<UChar32> joined_;
     std::vector<std::string> kept_lower_;
     std::vector<UChar32> word_;
-    bool word_too_long_ = false;
 };
 
 }  // namespace quirelane::engine

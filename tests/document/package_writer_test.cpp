@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <new>
+#include <random>
+#include <string>
 
 #include "document/function_source.h"
 #include "support/test_package.h"
@@ -67,30 +69,49 @@ void write_mixed_archive(const std::filesystem::path& path) {
     ASSERT_EQ(zip_close(z), 0);
 }
 
-TEST(write_package_copy, copies_every_other_entry_unchanged_in_order) {
-    temp_dir dir;
-    write_mixed_archive(dir / "src.docx");
-    const auto source = zip_package::open(dir / "src.docx");
-    write_package_copy(source, *source.find("word/document.xml"), "<new/>", dir.path(), "out.docx");
-
-    const auto in = test::read_zip(dir / "src.docx");
-    const auto out = test::read_zip(dir / "out.docx");
-    ASSERT_EQ(out.size(), in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        EXPECT_EQ(out[i].first, in[i].first);
-        if (in[i].first == "word/document.xml") {
-            EXPECT_EQ(out[i].second, "<new/>");
-            continue;
+// A main part of 3 MiB, past what is deflated in one call: text with stretches of noise.
+std::string large_main_part() {
+    std::mt19937 random(7);
+    std::string bytes = "<w:document>";
+    for (int i = 0; bytes.size() < (3 << 20); ++i) {
+        bytes += "<w:p><w:r><w:t>Paragraph " + std::to_string(i) + "</w:t></w:r></w:p>";
+        if (i % 5000 == 0) {
+            for (int j = 0; j < 20000; ++j) bytes += static_cast<char>('a' + random() % 26);
         }
-        EXPECT_EQ(out[i].second, in[i].second) << in[i].first;
-        EXPECT_EQ(test::read_raw_entry(dir / "out.docx", in[i].first),
-                  test::read_raw_entry(dir / "src.docx", in[i].first))
-            << in[i].first;
     }
-    const auto copy = zip_package::open(dir / "out.docx");
-    EXPECT_EQ(copy.find("word/media/picture.png")->compression_method, ZIP_CM_STORE);
-    EXPECT_EQ(copy.find("word/document.xml")->compression_method, ZIP_CM_DEFLATE);
-    EXPECT_NO_THROW(copy.verify_all());
+    return bytes + "</w:document>";
+}
+
+// Small or large, the new main part reads back whole (its CRC checked) and every other entry
+// keeps its compressed bytes, in the source's order.
+TEST(write_package_copy, copies_every_other_entry_unchanged_in_order) {
+    for (const std::string& main : {std::string("<new/>"), large_main_part()}) {
+        SCOPED_TRACE(main.size());
+        temp_dir dir;
+        write_mixed_archive(dir / "src.docx");
+        const auto source = zip_package::open(dir / "src.docx");
+        write_package_copy(source, *source.find("word/document.xml"), main, dir.path(), "out.docx");
+
+        const auto in = test::read_zip(dir / "src.docx");
+        const auto out = test::read_zip(dir / "out.docx");
+        ASSERT_EQ(out.size(), in.size());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            EXPECT_EQ(out[i].first, in[i].first);
+            if (in[i].first == "word/document.xml") {
+                EXPECT_TRUE(out[i].second == main) << "the main part differs";
+                continue;
+            }
+            EXPECT_EQ(out[i].second, in[i].second) << in[i].first;
+            EXPECT_EQ(test::read_raw_entry(dir / "out.docx", in[i].first),
+                      test::read_raw_entry(dir / "src.docx", in[i].first))
+                << in[i].first;
+        }
+        const auto copy = zip_package::open(dir / "out.docx");
+        EXPECT_EQ(copy.find("word/media/picture.png")->compression_method, ZIP_CM_STORE);
+        EXPECT_EQ(copy.find("word/document.xml")->compression_method, ZIP_CM_DEFLATE);
+        EXPECT_NO_THROW(copy.verify_all());
+        EXPECT_TRUE(test::is_whole_package(dir / "out.docx"));
+    }
 }
 
 TEST(write_package_copy, writes_readable_files_and_no_temporary_one) {

@@ -10,15 +10,19 @@ namespace {
 // A text given in pieces of every size, characters split between pieces included, names its
 // part as the whole text does.
 TEST(title_builder, gives_the_name_of_the_whole_text_whatever_its_pieces) {
-    const std::vector<std::string> texts = {"Chapter 1: Introduction",
-                                            "The the THE end",
-                                            "  \u00a0Résumé\u2003d'été ",
-                                            "İx ix Ǆ ǆ",
-                                            "e\u0301t 😀 _a_",
-                                            "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ x",
-                                            "",
-                                            "***",
-                                            "a a a a a b a a c"};
+    const std::vector<std::string> texts = {
+        "Chapter 1: Introduction",
+        "The the THE end",
+        "  \u00a0Résumé\u2003d'été ",
+        "İx ix Ǆ ǆ",
+        "e\u0301t 😀 _a_",
+        "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ x",
+        "",
+        "***",
+        "a a a a a b a a c",
+        std::string(90, 'w') + "\u00e9 tail",
+        "a " + std::string(85, 'b') + "\u00fc c",
+        "Chapter one of the book is long enough to name it \u00e9"};
     for (const std::string& text : texts) {
         for (std::size_t size = 1; size <= text.size() + 1; ++size) {
             title_builder builder;
