@@ -66,6 +66,8 @@ void describe_controls(QWidget& root) {
     }();
     (void)installed;
     root.setProperty(accessible_role, static_cast<int>(QAccessible::Window));
+    // Named by its title in so many words: not every Qt release names a window by its title.
+    root.setAccessibleName(root.windowTitle());
     for (const auto& [object_name, role] : holder_roles) {
         if (auto* holder = root.findChild<QWidget*>(QString::fromLatin1(object_name))) {
             holder->setProperty(accessible_role, static_cast<int>(role));

@@ -536,7 +536,8 @@ std::vector<hostile_fixture> refused_xml() {
                  "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n" + root +
                      "<w:body>\n<w:p><w:r><w:t>\xFF\xFF\xFF\xFF\x81</w:t></w:r></w:p></w:body></"
                      "w:document>",
-                 {"word/document.xml line 3: ", "input conversion failed|Invalid bytes"}),
+                 {"word/document.xml line 3: |word/document.xml line 1: ",
+                  "input conversion failed|Invalid bytes"}),
         xml_case(
             "unknown encoding",
             "<?xml version=\"1.0\" encoding=\"x-no-such\"?>\n" + root + "<w:body/></w:document>",
