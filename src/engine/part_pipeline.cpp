@@ -203,6 +203,7 @@ void part_pipeline::finish() {
 void part_pipeline::write_parts(const document::zip_package& reader) {
     for (;;) {
         std::shared_ptr<part> next;
+        bool dropped_before_begun = false;
         {
             std::unique_lock lock(mutex_);
             // A part is taken once there is something to do for it: text, its end, or its drop.
@@ -226,10 +227,11 @@ void part_pipeline::write_parts(const document::zip_package& reader) {
             if (it == parts_.end()) return;
             next = *it;
             next->taken = true;
+            dropped_before_begun = next->dropped;
         }
         try {
             // A part dropped before it was begun leaves nothing to write.
-            if (!next->dropped) write(reader, *next);
+            if (!dropped_before_begun) write(reader, *next);
         } catch (const dropped&) {
         } catch (...) {
             // A failure is told in the part's turn, so that every part begun before it still
