@@ -46,10 +46,11 @@ void break_reader::start(int depth, std::string_view local_name, std::string_vie
         other_content_ = false;
         return;
     }
-    if (!breaks_.paragraph || ns != ns_) {
+    if (!wants(depth)) return;
+    if (ns != ns_) {
         // Content of another vocabulary inside a run (a drawing, say) is content all the same.
-        if (run_depth_ >= 0 && depth == run_depth_ + 1) {
-            if (!content_seen_) content_seen_ = true;
+        if (run_depth_ >= 0) {
+            content_seen_ = true;
             other_content_ = true;
         }
         return;
@@ -89,10 +90,8 @@ void break_reader::start(int depth, std::string_view local_name, std::string_vie
     }
 }
 
-void break_reader::end(int depth) {
-    if (depth == 1) in_properties_ = false;
-    if (depth == run_depth_) run_depth_ = -1;
-    if (depth != 0 || !breaks_.paragraph) return;
+void break_reader::element_ended() {
+    if (!breaks_.paragraph) return;
     const bool style_breaks = direct_set_ ? direct_breaks_ : styles_.breaks(style_id_);
     breaks_.page_break_before = style_breaks || first_content_breaks_;
     breaks_.only_page_break = page_breaks_ > 0 && !other_content_;

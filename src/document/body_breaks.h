@@ -53,13 +53,26 @@ class break_reader {
     break_reader(const page_break_styles& styles, std::string ns)
         : styles_(styles), ns_(std::move(ns)) {}
 
+    // Whether an element starting at `depth` can tell anything; start() need not see others.
+    bool wants(int depth) const {
+        if (depth == 0) return true;
+        // Once a paragraph has shown content besides page breaks, its breaks are known.
+        if (!breaks_.paragraph || other_content_) return false;
+        return run_depth_ >= 0 ? depth <= run_depth_ + 1 : !in_properties_ || depth <= 2;
+    }
     void start(int depth, std::string_view local_name, std::string_view ns,
                const sax_attributes& attributes);
-    void end(int depth);
+    void end(int depth) {
+        if (depth == 1) in_properties_ = false;
+        if (depth == run_depth_) run_depth_ = -1;
+        if (depth == 0) element_ended();
+    }
     // The breaks of the element that ended last (valid after its end at depth 0).
     const element_breaks& breaks() const { return breaks_; }
 
   private:
+    void element_ended();
+
     const page_break_styles& styles_;
     std::string ns_;
     element_breaks breaks_;

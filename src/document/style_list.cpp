@@ -86,7 +86,7 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
         return;
     }
     if (!scan.in_body) return;
-    if (scan.depth >= 3) {
+    if (scan.depth >= 3 && scan.breaks->wants(scan.depth - 3)) {
         scan.breaks->start(scan.depth - 3, as_view(localname), as_view(uri),
                            sax_attributes(nb_attributes, attributes));
     }
