@@ -5,6 +5,7 @@
 #include "document/xml_names.h"
 
 namespace quirelane::document {
+
 page_break_styles::page_break_styles(const std::vector<style>& styles) {
     std::map<std::string_view, const style*> by_id;
     for (const auto& s : styles) by_id.try_emplace(s.id, &s);
