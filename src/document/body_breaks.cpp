@@ -9,19 +9,17 @@ namespace quirelane::document {
 page_break_styles::page_break_styles(const std::vector<style>& styles) {
     std::map<std::string_view, const style*> by_id;
     for (const auto& s : styles) by_id.try_emplace(s.id, &s);
+    const auto find = [&by_id](std::string_view id) -> const style* {
+        const auto found = by_id.find(id);
+        return found == by_id.end() ? nullptr : found->second;
+    };
     for (const auto& s : styles) {
         if (s.type != "paragraph") continue;
         paragraph_styles_.insert(s.id);
-        // The nearest style of the chain that says; a chain that loops says nothing more.
-        std::set<std::string_view> seen;
-        for (const style* at = &s; at && seen.insert(at->id).second;) {
-            if (at->page_break_before) {
-                if (*at->page_break_before) breaking_.insert(s.id);
-                break;
-            }
-            const auto base = by_id.find(at->based_on);
-            at = base == by_id.end() ? nullptr : base->second;
-        }
+        // The nearest style of the chain that says.
+        const style* says = nearest_based_on(
+            &s, find, [](const style& t) { return t.page_break_before.has_value(); });
+        if (says && *says->page_break_before) breaking_.insert(s.id);
     }
     if (const style* d = default_paragraph_style(styles))
         default_breaks_ = breaking_.contains(d->id);

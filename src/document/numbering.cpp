@@ -18,9 +18,6 @@ std::optional<int> number(const std::optional<std::string>& text) {
 
 bool valid_level(int level) { return level >= 0 && level < numbering_definitions::level_count; }
 
-// A chain of styles is followed this far at most: a loop of w:basedOn ends here.
-constexpr int max_style_chain = 32;
-
 }  // namespace
 
 numbering_definitions numbering_definitions::read(xmlDoc* part, std::string_view ns_view,
@@ -115,14 +112,12 @@ std::optional<list_item> numbering_definitions::item_of(const std::optional<std:
     if (own && own->type != "paragraph") own = nullptr;
     if (!own) own = default_paragraph_style(styles);
     if (!num) {
-        const style* s = own;
-        for (int step = 0; s && step < max_style_chain; ++step) {
-            if (s->num_id) {
-                num = s->num_id;
-                style_level = s->num_level;
-                break;
-            }
-            s = s->based_on.empty() ? nullptr : find_style(styles, s->based_on);
+        const style* numbered = nearest_based_on(
+            own, [&styles](std::string_view id) { return find_style(styles, id); },
+            [](const style& s) { return s.num_id.has_value(); });
+        if (numbered) {
+            num = numbered->num_id;
+            style_level = numbered->num_level;
         }
     }
     if (!num || *num == "0") return std::nullopt;

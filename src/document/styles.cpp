@@ -1,6 +1,5 @@
 #include "document/styles.h"
 
-#include <algorithm>
 #include <array>
 
 #include "document/xml_names.h"
@@ -129,23 +128,32 @@ std::optional<std::string> paragraph_style_name(const std::vector<style>& styles
     return found->name;
 }
 
-std::optional<int> heading_level(const std::vector<style>& styles, std::string_view style_id) {
-    std::vector<std::string_view> seen;
-    for (const style* s = find_style(styles, style_id);
-         s && std::find(seen.begin(), seen.end(), s->id) == seen.end();
-         s = find_style(styles, s->based_on)) {
-        seen.push_back(s->id);
-        if (s->outline_level) {
-            if (*s->outline_level >= 9) return std::nullopt;
-            return *s->outline_level + 1;
+std::map<std::string, int, std::less<>> heading_levels(const std::vector<style>& styles) {
+    std::map<std::string_view, const style*> by_id;
+    for (const auto& s : styles) by_id.try_emplace(s.id, &s);
+    const auto find = [&by_id](std::string_view id) -> const style* {
+        const auto found = by_id.find(id);
+        return found == by_id.end() ? nullptr : found->second;
+    };
+    std::map<std::string, int, std::less<>> levels;
+    for (const auto& s : styles) {
+        if (s.type != "paragraph") continue;
+        std::optional<int> level;
+        if (const style* outlined = nearest_based_on(
+                &s, find, [](const style& t) { return t.outline_level.has_value(); })) {
+            if (*outlined->outline_level < 9) level = *outlined->outline_level + 1;
+        } else if (s.name && s.name->size() == 9 && s.name->starts_with("Heading ") &&
+                   (*s.name)[8] >= '1' && (*s.name)[8] <= '9') {
+            level = (*s.name)[8] - '0';
+        }
+        if (level) levels.try_emplace(s.id, *level);
+    }
+    if (const style* d = default_paragraph_style(styles)) {
+        if (const auto found = levels.find(d->id); found != levels.end()) {
+            levels.try_emplace("", found->second);
         }
     }
-    const style* s = find_style(styles, style_id);
-    if (s && s->name && s->name->size() == 9 && s->name->starts_with("Heading ") &&
-        (*s->name)[8] >= '1' && (*s->name)[8] <= '9') {
-        return (*s->name)[8] - '0';
-    }
-    return std::nullopt;
+    return levels;
 }
 
 std::optional<std::string> first_style_reference(xmlNode* paragraph,

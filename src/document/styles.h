@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,13 +47,29 @@ const style* default_paragraph_style(const std::vector<style>& styles);
 std::optional<std::string> paragraph_style_name(const std::vector<style>& styles,
                                                 std::string_view style_id);
 
-// The heading level (1 to 9) of paragraphs of the style `style_id`: the outline level of the
-// style or of the nearest style it is based on that has one, else the level a built-in heading
-// name ("heading 3") gives; none for body text.
-std::optional<int> heading_level(const std::vector<style>& styles, std::string_view style_id);
+// The heading level (1 to 9) of the paragraphs of each paragraph style that has one, by style
+// id, and under "" the default paragraph style's: the outline level of the style or of the
+// nearest style it is based on that has one, else the level a built-in heading name ("Heading
+// 3") gives. Body text has none.
+std::map<std::string, int, std::less<>> heading_levels(const std::vector<style>& styles);
 
 // The style of that id, or nullptr.
 const style* find_style(const std::vector<style>& styles, std::string_view id);
+
+// How many styles a w:basedOn chain is followed through, so that a chain that loops ends.
+inline constexpr int max_style_chain = 32;
+
+// The first style of the w:basedOn chain from `s` (itself first) for which `has` holds, each
+// next style found by `find` (its id in, the style or nullptr out); nullptr when none does
+// within max_style_chain styles.
+template <typename Find, typename Has>
+const style* nearest_based_on(const style* s, Find&& find, Has&& has) {
+    for (int step = 0; s && step < max_style_chain; ++step) {
+        if (has(*s)) return s;
+        s = s->based_on.empty() ? nullptr : find(s->based_on);
+    }
+    return nullptr;
+}
 
 // A paragraph's first style reference: the value of the first w:pStyle below it in document
 // order. Its own w:pPr comes first when it has one; without it, a reference kept in a recorded

@@ -226,17 +226,7 @@ struct standalone_census::state {
             footnote_settings = read_note_settings(settings.get(), settings_ns, "footnotePr");
             endnote_settings = read_note_settings(settings.get(), settings_ns, "endnotePr");
         }
-        for (const auto& style : styles) {
-            if (style.type != "paragraph") continue;
-            if (const auto level = document::heading_level(styles, style.id)) {
-                heading_levels.try_emplace(style.id, *level);
-            }
-        }
-        if (const document::style* d = document::default_paragraph_style(styles)) {
-            if (const auto found = heading_levels.find(d->id); found != heading_levels.end()) {
-                heading_levels.try_emplace("", found->second);
-            }
-        }
+        heading_levels = document::heading_levels(styles);
     }
 
     std::vector<document::style> styles;
