@@ -19,6 +19,7 @@
 #include "document/style_list.h"
 #include "engine/read_failure_text.h"
 #include "engine/run_receiver.h"
+#include "engine/saved_parts_text.h"
 #include "engine/split_run.h"
 
 #ifndef QUIRELANE_VERSION
@@ -109,14 +110,6 @@ class terminal_receiver : public engine::run_receiver {
     std::optional<int> planned_;
     std::optional<std::string> failure_;
 };
-
-// What a stopped run left: "12 of 40 parts were saved in DIR"; without a plan, the parts alone.
-std::string saved_parts_line(int saved, std::optional<int> planned,
-                             const std::filesystem::path& folder) {
-    std::string line = std::to_string(saved);
-    if (planned) line += " of " + std::to_string(*planned);
-    return line + " parts were saved in " + folder.string();
-}
 
 enum class outcome { done, failed, stopped };
 
@@ -237,7 +230,8 @@ outcome split_one(const split_options& options, const std::string& source,
     if (!is_running.load()) {
         err << "Process was stopped by user.\n";
         if (!options.dry_run) {
-            err << saved_parts_line(receiver.count(), receiver.planned(), out_dir) << "\n";
+            err << engine::saved_parts_text(receiver.count(), receiver.planned(), out_dir.string())
+                << "\n";
         }
         return outcome::stopped;
     }

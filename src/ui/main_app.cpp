@@ -25,6 +25,7 @@
 #include "document/error.h"
 #include "document/style_list.h"
 #include "engine/read_failure_text.h"
+#include "engine/saved_parts_text.h"
 #include "engine/split_run.h"
 #include "ui/name_label.h"
 #include "ui/style_entries.h"
@@ -51,14 +52,6 @@ QString last_component(const QString& path) {
 // The folder that holds `path`.
 QString folder_of(const QString& path) {
     return from_native(std::filesystem::path(to_native(path)).parent_path().string());
-}
-
-// What a stopped run left, in the words of the command line: "12 of 40 parts were saved in
-// DIR", or without a plan the parts alone.
-QString saved_parts_text(int saved, std::optional<int> planned, const QString& folder) {
-    QString text = QString::number(saved);
-    if (planned) text += QStringLiteral(" of ") + QString::number(*planned);
-    return text + QStringLiteral(" parts were saved in ") + folder;
 }
 
 // How a dropped document is taken: as a copy, or as a link where the drag offers no copy;
@@ -419,7 +412,7 @@ void MainApp::finish_ui(int count, std::optional<int> planned) {
                   QStringLiteral("Successfully created %1 files!").arg(count), {}, offered)
             : dialogs_->show_warning(
                   &root_, QStringLiteral("Stopped"), QStringLiteral("Process was stopped by user."),
-                  saved_parts_text(count, planned, from_native(folder)), offered);
+                  from_native(engine::saved_parts_text(count, planned, folder)), offered);
     if (open && offered) dialogs_->open_folder(*offered);
 }
 
