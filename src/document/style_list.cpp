@@ -208,10 +208,6 @@ style_census read_style_census(const std::filesystem::path& path) {
             .styles = std::move(pkg.styles)};
 }
 
-std::size_t style_census::parts_at(break_kind kind) const {
-    return (kind == break_kind::section ? section_breaks : page_breaks).parts;
-}
-
 std::vector<std::string> read_style_list(const std::filesystem::path& path) {
     return read_style_census(path).names;
 }

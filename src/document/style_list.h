@@ -51,8 +51,13 @@ struct style_census {
     // one more for the elements before the first cut if there are any, and the whole body as one
     // part when nothing is cut (none for an empty body).
     std::size_t parts_at(std::string_view display_name) const;
-    // The number of parts a run at every break of `kind` writes.
-    std::size_t parts_at(break_kind kind) const;
+    // The body paragraphs that break as `kind` asks, and the number of parts a run at every
+    // break of `kind` writes.
+    std::size_t breaks_at(break_kind kind) const { return positions_of(kind).breaks; }
+    std::size_t parts_at(break_kind kind) const { return positions_of(kind).parts; }
+    const break_positions& positions_of(break_kind kind) const {
+        return kind == break_kind::section ? section_breaks : page_breaks;
+    }
 };
 
 // Reads the census of the document at `path`. The main part is streamed, not built into a tree,

@@ -25,7 +25,7 @@ void fill_style_entries(QComboBox& combo, const document::style_census& census) 
     bool separated = census.names.empty();
     for (const auto kind : {document::break_kind::section, document::break_kind::page}) {
         const bool section = kind == document::break_kind::section;
-        if ((section ? census.section_breaks : census.page_breaks).breaks == 0) continue;
+        if (census.breaks_at(kind) == 0) continue;
         if (!separated) combo.insertSeparator(combo.count());
         separated = true;
         combo.addItem(QString::fromLatin1(section ? section_break_entry : page_break_entry));

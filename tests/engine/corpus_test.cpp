@@ -191,9 +191,9 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
     // Every document with section or page breaks is split at them too, each element once, in
     // order, in as many parts as the census counts.
     for (const auto kind : {document::break_kind::section, document::break_kind::page}) {
-        const bool section = kind == document::break_kind::section;
-        if ((section ? census.section_breaks : census.page_breaks).breaks == 0) continue;
-        SCOPED_TRACE(section ? "at section breaks" : "at page breaks");
+        if (census.breaks_at(kind) == 0) continue;
+        SCOPED_TRACE(kind == document::break_kind::section ? "at section breaks"
+                                                           : "at page breaks");
         test::temp_dir out;
         const std::atomic<bool> is_running{true};
         test::recording_receiver r;
