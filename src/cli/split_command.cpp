@@ -133,6 +133,14 @@ std::string no_cut_description(const std::string& source, const std::string& sty
     return description;
 }
 
+// Why `style` cannot be split at on `source`, when the census does not list it; none when it
+// does.
+std::optional<std::string> unlisted_style(const std::string& source, const std::string& style,
+                                          const document::style_census& census) {
+    if (std::ranges::find(census.names, style) != census.names.end()) return std::nullopt;
+    return no_cut_description(source, style, census);
+}
+
 // Why a run at breaks of `kind` cannot be made on `source`: its body has none.
 std::string no_break_description(const std::string& source, document::break_kind kind) {
     if (kind == document::break_kind::section) {
@@ -160,16 +168,14 @@ outcome split_one(const split_options& options, const std::string& source,
     } else if (options.styles.size() == 1) {
         style = options.styles.front();
         describe_no_cut = [&source, &style]() -> std::optional<std::string> {
-            const document::style_census census = document::read_style_census(source);
-            if (std::ranges::find(census.names, style) != census.names.end()) return std::nullopt;
-            return no_cut_description(source, style, census);
+            return unlisted_style(source, style, document::read_style_census(source));
         };
     } else if (!options.styles.empty()) {
         try {
             const document::style_census census = document::read_style_census(source);
             for (const auto& name : options.styles) {
-                if (std::ranges::find(census.names, name) == census.names.end()) {
-                    err << "Process failed: " << no_cut_description(source, name, census) << "\n";
+                if (const auto why = unlisted_style(source, name, census)) {
+                    err << "Process failed: " << *why << "\n";
                     return outcome::failed;
                 }
             }
