@@ -13,7 +13,10 @@
 #include "document/xml_names.h"
 #include "engine/part_pipeline.h"
 #include "engine/run_plan.h"
-#include "engine/standalone.h"
+#include "engine/standalone/census.h"
+#include "engine/standalone/editor.h"
+#include "engine/standalone/lists.h"
+#include "engine/standalone/sections.h"
 
 namespace quirelane::engine {
 namespace {
@@ -25,7 +28,7 @@ struct standalone_run {
         : document(d),
           pruner(d.package(), d.main_part()),
           plan(census.plan(body, pruner.main_relationship_ids())),
-          parts(d.parts()) {
+          numbering_part(d.parts()) {
         // What the main part refers to outside its body (an image of its background) stays in
         // every part.
         document::add_part_references(xmlDocGetRootElement(d.tree()), outside_body);
@@ -57,8 +60,10 @@ struct standalone_run {
         for (const auto& [index, bytes] : selection.replaced) {
             changes.replaced.emplace_back(entries[index].name, bytes);
         }
-        for (auto& [name, bytes] : parts.replaced(part)) {
-            if (!changes.left_out.contains(name)) changes.replaced.emplace_back(name, bytes);
+        if (auto numbering = numbering_part.with(part.lists)) {
+            if (!changes.left_out.contains(numbering->first)) {
+                changes.replaced.push_back(std::move(*numbering));
+            }
         }
         changes.added.assign(selection.added.begin(), selection.added.end());
         return changes;
@@ -67,7 +72,7 @@ struct standalone_run {
     const document::wordml_document& document;
     document::package_pruner pruner;
     standalone_plan plan;
-    standalone_parts parts;
+    standalone::list_numbering numbering_part;
     document::part_references outside_body;
 };
 
@@ -178,7 +183,8 @@ class part_writer final : public document::child_observer, public document::chil
     void save_part() {
         if (standalone_) {
             // A part on its own ends with the section properties of its own last section.
-            pipeline_.append(final_section_text(standalone_->plan.parts[part_number()]));
+            pipeline_.append(
+                standalone::final_section_text(standalone_->plan.parts[part_number()]));
         } else if (!plan_.body_section_properties.empty()) {
             pipeline_.append(plan_.body_section_properties.back());
         }
@@ -222,17 +228,7 @@ request_plan plan_request(const run_request& request, const stop_request& stop) 
     }
     std::optional<standalone_census> census;
     plan_extension extension;
-    if (request.standalone) {
-        auto& c = census.emplace(package);
-        extension.observer = &c;
-        extension.capture = [&c](int depth, std::string_view local_name, std::string_view ns) {
-            return c.capture(depth, local_name, ns);
-        };
-        extension.take_captured = [&c](document::xml_node_ptr element) {
-            c.take_captured(std::move(element));
-        };
-        extension.take_body_section = [&c](xmlNode* element) { c.take_body_section(element); };
-    }
+    if (request.standalone) extension = census.emplace(package).extension();
     request_plan r{plan_run(std::move(package), rule, stop, extension), nullptr};
     if (request.describe_no_cut && r.plan.body.cuts == 0) {
         if (auto description = request.describe_no_cut()) throw error(*description);

@@ -1,0 +1,126 @@
+#include "engine/standalone/census.h"
+
+#include <optional>
+#include <vector>
+
+#include "document/styles.h"
+#include "engine/standalone/body_walk.h"
+#include "engine/standalone/captions.h"
+#include "engine/standalone/fields.h"
+#include "engine/standalone/links.h"
+#include "engine/standalone/lists.h"
+#include "engine/standalone/markers.h"
+#include "engine/standalone/notes.h"
+#include "engine/standalone/paragraphs.h"
+#include "engine/standalone/sections.h"
+#include "engine/standalone/uses.h"
+
+namespace quirelane::engine {
+
+using namespace standalone;
+
+struct standalone_census::state {
+    explicit state(const document::wordml_package& package)
+        : styles(package.styles),
+          lists(package, styles),
+          captions(styles),
+          notes(package, sections),
+          paragraphs([this](const paragraph_properties& p, const walk_step& step) {
+              const met_paragraph met{p, element(), step};
+              for (census_rule* rule : rules) rule->paragraph(met);
+          }),
+          fields([this](std::string_view instruction, bool nested, const walk_step& step) {
+              const met_field met{instruction, nested, element(), step};
+              for (census_rule* rule : rules) rule->field(met);
+          }) {}
+
+    std::size_t element() const { return elements - 1; }
+
+    // The styles outlive the package, which the first pass takes over.
+    std::vector<document::style> styles;
+    section_census sections;
+    list_census lists;
+    caption_census captions;
+    note_census notes;
+    marker_census markers;
+    link_census links;
+    use_census uses;
+    // In the order they plan: what notes and uses plan needs the sections planned.
+    census_rule* const rules[7] = {&sections, &lists, &notes, &captions, &markers, &links, &uses};
+
+    std::string ns;
+    body_walk walk{std::string()};
+    paragraph_reader paragraphs;
+    field_reader fields;
+    std::size_t elements = 0;  // body elements started so far
+};
+
+standalone_census::standalone_census(const document::wordml_package& package)
+    : state_(std::make_unique<state>(package)) {}
+
+standalone_census::~standalone_census() = default;
+
+void standalone_census::parent_started(std::string_view ns) {
+    state_->ns = std::string(ns);
+    state_->walk = body_walk(state_->ns);
+}
+
+void standalone_census::start(int depth, std::string_view local_name, std::string_view ns,
+                              const document::sax_attributes& attributes) {
+    state& s = *state_;
+    if (depth == 0) ++s.elements;
+    const std::optional<std::string_view> field_char_type =
+        local_name == "fldChar" && ns == s.ns ? attributes.find("fldCharType", s.ns) : std::nullopt;
+    const walk_step step = s.walk.start(local_name, ns, field_char_type);
+    if (ns == s.ns) {
+        s.paragraphs.start(depth, local_name, s.ns, attributes, step);
+        s.fields.start(depth, local_name, attributes, s.ns, step);
+    }
+    const met_element met{depth, local_name, ns, s.ns, attributes, s.element(), step};
+    for (census_rule* rule : s.rules) rule->element(met);
+}
+
+void standalone_census::end(int depth, std::string_view local_name, std::string_view ns) {
+    state& s = *state_;
+    s.fields.end(depth);
+    if (ns == s.ns) s.paragraphs.end(depth, local_name);
+    s.walk.end();
+}
+
+void standalone_census::text(int depth, std::string_view text) { state_->fields.text(depth, text); }
+
+bool standalone_census::capture(int depth, std::string_view local_name, std::string_view ns) const {
+    return state_->sections.capture(depth, local_name, ns);
+}
+
+void standalone_census::take_captured(document::xml_node_ptr element) {
+    take_body_section(element.get());
+}
+
+void standalone_census::take_body_section(xmlNode* element) {
+    state_->sections.take(element, state_->element(), state_->ns);
+}
+
+plan_extension standalone_census::extension() {
+    plan_extension extension;
+    extension.observer = this;
+    extension.capture = [this](int depth, std::string_view local_name, std::string_view ns) {
+        return capture(depth, local_name, ns);
+    };
+    extension.take_captured = [this](document::xml_node_ptr element) {
+        take_captured(std::move(element));
+    };
+    extension.take_body_section = [this](xmlNode* element) { take_body_section(element); };
+    return extension;
+}
+
+standalone_plan standalone_census::plan(const body_plan& body, const std::set<std::string>& taken) {
+    standalone_plan plan;
+    plan.parts.resize(body.parts.size());
+    if (body.parts.empty()) return plan;
+    const part_layout layout{body, taken};
+    for (census_rule* rule : state_->rules) rule->plan(layout, plan);
+    return plan;
+}
+
+}  // namespace quirelane::engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "document/wordml_package.h"
+#include "engine/standalone/plan.h"
+
+namespace quirelane::engine {
+
+// Makes the changes of a standalone plan in the second pass, rule by rule, element by element
+// as the elements are built; see child_text_sink.
+class standalone_editor {
+  public:
+    standalone_editor(const standalone_plan& plan, std::string main_namespace,
+                      const document::wordml_package& package);
+    ~standalone_editor();
+
+    // The part whose elements come next, from 0.
+    void begin_part(std::size_t part);
+
+    void element_started(xmlNode* element);
+    // False when the element is left out.
+    bool element_ended(xmlNode* element);
+
+  private:
+    struct state;
+    std::unique_ptr<state> state_;
+};
+
+}  // namespace quirelane::engine

@@ -1,0 +1,115 @@
+#include "engine/standalone/links.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "document/error.h"
+#include "document/xml_names.h"
+#include "engine/standalone/fields.h"
+
+namespace quirelane::engine::standalone {
+
+void link_census::element(const met_element& e) {
+    if (!e.main() || e.step.replayed) return;
+    if (e.local_name == "hyperlink") {
+        const auto anchor = e.value("anchor");
+        bool external = false;
+        for (std::string_view relationships : {document::transitional_relationships_namespace,
+                                               document::strict_relationships_namespace}) {
+            external = external || e.attributes.find("id", relationships).has_value();
+        }
+        if (anchor && !external && e.step.ordinal) {
+            links_.push_back({*e.step.ordinal, e.body_element, std::string(*anchor)});
+        }
+    } else if (e.local_name == "bookmarkStart") {
+        bookmarks_.try_emplace(std::string(e.value("name").value_or("")), e.body_element);
+    }
+}
+
+void link_census::field(const met_field& f) {
+    if (f.nested || f.step.replayed || !f.step.ordinal) return;
+    if (auto bookmark = referenced_bookmark(f.instruction)) {
+        fields_.push_back({*f.step.ordinal, f.body_element, std::move(*bookmark)});
+    }
+}
+
+void link_census::plan(const part_layout& layout, standalone_plan& plan) {
+    const auto bookmark_part = [&](const std::string& name) -> std::optional<std::size_t> {
+        const auto it = bookmarks_.find(name);
+        if (it == bookmarks_.end()) return std::nullopt;
+        return layout.part_of(it->second);
+    };
+    std::vector<std::map<std::string, std::string>> link_ids(layout.count());  // file -> id
+    std::vector<std::size_t> next_link(layout.count(), 1);
+    for (const auto& l : links_) {
+        const std::size_t from = layout.part_of(l.element);
+        const auto to = bookmark_part(l.bookmark);
+        if (!to || *to == from) continue;
+        const std::string& file = layout.body.parts[*to].file_name;
+        auto [it, added] = link_ids[from].try_emplace(file);
+        if (added) {
+            do {
+                it->second = "rIdPart" + std::to_string(next_link[from]++);
+            } while (layout.taken_ids.contains(it->second));
+            plan.parts[from].links.emplace_back(it->second, file);
+        }
+        plan.retargeted_links[l.ordinal] = it->second;
+    }
+    for (const auto& f : fields_) {
+        const auto to = bookmark_part(f.bookmark);
+        if (to && *to != layout.part_of(f.element)) plan.replaced_fields.insert(f.ordinal);
+    }
+}
+
+bool link_editor::replaced(const open_field* f) const {
+    return f && f->ordinal && plan_.replaced_fields.contains(*f->ordinal);
+}
+
+void link_editor::link(xmlNode* hyperlink, const std::string& relationship) const {
+    const std::string_view href = ns_ == document::strict_main_namespace
+                                      ? document::strict_relationships_namespace
+                                      : document::transitional_relationships_namespace;
+    const std::string uri(href);
+    xmlNs* r = xmlSearchNsByHref(hyperlink->doc, hyperlink, document::as_xml(uri.c_str()));
+    if (!r) r = xmlNewNs(hyperlink, document::as_xml(uri.c_str()), document::as_xml("r"));
+    if (!r || !xmlSetNsProp(hyperlink, r, document::as_xml("id"),
+                            document::as_xml(relationship.c_str()))) {
+        throw error("out of memory");
+    }
+}
+
+void link_editor::started(const built_element& e) {
+    const std::string_view name = e.local_name;
+    if (name == "hyperlink") {
+        if (!e.step.ordinal) return;
+        if (const auto it = plan_.retargeted_links.find(*e.step.ordinal);
+            it != plan_.retargeted_links.end()) {
+            link(e.node, it->second);
+        }
+    } else if (name == "instrText") {
+        if (replaced(e.field) && !e.field->instruction_done) dropped_.push_back(e.node);
+    } else if (name == "fldSimple") {
+        // Left out when it ends, its result kept.
+        if (e.step.ordinal && plan_.replaced_fields.contains(*e.step.ordinal)) {
+            dropped_.push_back(e.node);
+        }
+    } else if (name == "fldChar") {
+        if (replaced(e.field)) dropped_.push_back(e.node);
+    }
+}
+
+bool link_editor::ended(const built_element& e) {
+    const auto it = std::find(dropped_.begin(), dropped_.end(), e.node);
+    if (it == dropped_.end()) return true;
+    dropped_.erase(it);
+    // A simple field leaves its result in its place.
+    if (e.local_name == "fldSimple") {
+        while (xmlNode* child = e.node->children) {
+            xmlUnlinkNode(child);
+            xmlAddPrevSibling(e.node, child);
+        }
+    }
+    return false;
+}
+
+}  // namespace quirelane::engine::standalone

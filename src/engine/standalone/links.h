@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/standalone/rule.h"
+
+namespace quirelane::engine::standalone {
+
+// Links: a hyperlink to a bookmark in another part goes to that part's file, through a
+// relationship the part adds; a cross-reference field (REF, PAGEREF, NOTEREF) to a bookmark in
+// another part keeps the result it showed in the source and loses its instruction.
+class link_census final : public census_rule {
+  public:
+    void element(const met_element& e) override;
+    void field(const met_field& f) override;
+    void plan(const part_layout& layout, standalone_plan& plan) override;
+
+  private:
+    std::map<std::string, std::size_t> bookmarks_;  // name -> body element of its start
+    struct reference {
+        std::size_t ordinal = 0;  // of the hyperlink or the field
+        std::size_t element = 0;
+        std::string bookmark;
+    };
+    std::vector<reference> links_;   // hyperlinks to a bookmark
+    std::vector<reference> fields_;  // cross-references
+};
+
+class link_editor final : public element_rule {
+  public:
+    link_editor(const standalone_plan& plan, std::string ns) : plan_(plan), ns_(std::move(ns)) {}
+    void started(const built_element& e) override;
+    bool ended(const built_element& e) override;
+
+  private:
+    bool replaced(const open_field* f) const;
+    // Points a hyperlink to a relationship of the part.
+    void link(xmlNode* hyperlink, const std::string& relationship) const;
+
+    const standalone_plan& plan_;
+    std::string ns_;
+    std::vector<xmlNode*> dropped_;  // elements left out when they end
+};
+
+}  // namespace quirelane::engine::standalone

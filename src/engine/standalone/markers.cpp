@@ -1,0 +1,63 @@
+#include "engine/standalone/markers.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "engine/range_markers.h"
+
+namespace quirelane::engine::standalone {
+
+void marker_census::element(const met_element& e) {
+    if (!e.main() || e.step.replayed) return;
+    if (e.local_name == "commentReference") {
+        comment_references_[std::string(e.value("id").value_or(""))].push_back(e.body_element);
+    } else if (const auto kind = marker_kind(e.local_name); kind && e.step.ordinal) {
+        markers_.push_back({std::string(kind->first), kind->second,
+                            std::string(e.value("id").value_or("")), e.body_element,
+                            *e.step.ordinal});
+    }
+}
+
+void marker_census::plan(const part_layout& layout, standalone_plan& plan) {
+    std::map<std::pair<std::string, std::string>, std::array<std::optional<std::size_t>, 2>> ends;
+    for (std::size_t m = 0; m < markers_.size(); ++m) {
+        auto& pair = ends[{markers_[m].kind, markers_[m].id}];
+        auto& end = pair[markers_[m].is_start ? 0 : 1];
+        if (!end) end = m;
+    }
+    for (const auto& [key, pair] : ends) {
+        if (!pair[0] || !pair[1]) continue;
+        if (layout.part_of(markers_[*pair[0]].element) !=
+            layout.part_of(markers_[*pair[1]].element)) {
+            plan.dropped_markers.insert(markers_[*pair[0]].ordinal);
+            plan.dropped_markers.insert(markers_[*pair[1]].ordinal);
+        }
+    }
+    // A comment stays in the parts that hold its reference; its range goes from the others.
+    for (const marker& m : markers_) {
+        if (m.kind != "commentRange") continue;
+        const std::size_t part = layout.part_of(m.element);
+        const auto references = comment_references_.find(m.id);
+        const bool kept =
+            references != comment_references_.end() &&
+            std::any_of(references->second.begin(), references->second.end(),
+                        [&](std::size_t element) { return layout.part_of(element) == part; });
+        if (!kept) plan.dropped_markers.insert(m.ordinal);
+    }
+}
+
+void marker_editor::started(const built_element& e) {
+    if (!marker_kind(e.local_name)) return;
+    last_ = e.node;
+    last_ordinal_ = e.step.ordinal;
+}
+
+bool marker_editor::ended(const built_element& e) {
+    if (e.node != last_) return true;
+    last_ = nullptr;
+    return !last_ordinal_ || !plan_.dropped_markers.contains(*last_ordinal_);
+}
+
+}  // namespace quirelane::engine::standalone

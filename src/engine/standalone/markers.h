@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/standalone/rule.h"
+
+namespace quirelane::engine::standalone {
+
+// Markers: a bookmark, comment range or permission range whose other end stands in another
+// part is left out, and so is a comment range in a part that does not keep its comment (whose
+// reference stands in another part).
+class marker_census final : public census_rule {
+  public:
+    void element(const met_element& e) override;
+    void plan(const part_layout& layout, standalone_plan& plan) override;
+
+  private:
+    struct marker {
+        std::string kind;
+        bool is_start = false;
+        std::string id;
+        std::size_t element = 0;
+        std::size_t ordinal = 0;
+    };
+    std::vector<marker> markers_;
+    std::map<std::string, std::vector<std::size_t>> comment_references_;  // id -> body elements
+};
+
+class marker_editor final : public element_rule {
+  public:
+    explicit marker_editor(const standalone_plan& plan) : plan_(plan) {}
+    void started(const built_element& e) override;
+    bool ended(const built_element& e) override;
+
+  private:
+    const standalone_plan& plan_;
+    // A marker is empty: it ends right after it starts.
+    xmlNode* last_ = nullptr;
+    std::optional<std::size_t> last_ordinal_;
+};
+
+}  // namespace quirelane::engine::standalone

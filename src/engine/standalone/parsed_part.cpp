@@ -1,0 +1,30 @@
+#include "engine/standalone/parsed_part.h"
+
+#include "document/error.h"
+#include "document/wordml_package.h"
+#include "document/xml_names.h"
+#include "document/xml_parser.h"
+
+namespace quirelane::engine::standalone {
+
+document::xml_doc_ptr parse_part(const document::zip_package& package,
+                                 const document::zip_entry* entry) {
+    if (!entry) return nullptr;
+    return document::parse_xml(document::read_xml_part(package, *entry), entry->name);
+}
+
+std::string root_namespace(xmlDoc* doc) {
+    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    return root && root->ns ? std::string(document::as_view(root->ns->href)) : std::string();
+}
+
+std::string serialise_document(xmlDoc* doc) {
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &bytes, &size, "UTF-8");
+    const document::xml_char_ptr owned(bytes);
+    if (!bytes) throw error("out of memory");
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+}
+
+}  // namespace quirelane::engine::standalone

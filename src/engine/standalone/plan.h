@@ -1,0 +1,70 @@
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/kept_elements.h"
+#include "document/numbering.h"
+
+namespace quirelane::engine {
+
+// A list instance a part adds to its numbering part, so that its items show the numbers they
+// show in the source: a copy of the instance `like` (its level formats kept) that starts each
+// level at `starts`.
+struct added_list {
+    std::string num_id;
+    std::string like;
+    std::array<int, document::numbering_definitions::level_count> starts{};
+};
+
+// What a standalone run changes in each part, beyond its body's elements.
+struct standalone_part {
+    // Lists: added to the numbering part.
+    std::vector<added_list> lists;
+    // Notes: the first footnote's and endnote's numbers, when they are not 1.
+    std::optional<int> footnote_start;
+    std::optional<int> endnote_start;
+    // Sections: the section properties the part ends with (made continuous), those of its own
+    // last section; null when the source has none. Whether the part's first section is its
+    // last, whose properties then carry the note starts; else the first section break in the
+    // part carries them.
+    xmlNode* final_section = nullptr;
+    bool one_section = true;
+    // Uses: what the part's body (and the section properties it ends with) refers to.
+    std::set<std::string> relationship_ids, footnote_ids, endnote_ids, comment_ids;
+    // Links: the links the part gains to the files of other parts: relationship id, file name.
+    std::vector<std::pair<std::string, std::string>> links;
+};
+
+// What a standalone run learns in its first pass and gives each part: see standalone_census.
+// The second pass finds the elements it changes by their order among the elements of their
+// kind (see standalone::body_walk).
+struct standalone_plan {
+    std::vector<standalone_part> parts;
+    // Sections: the section properties of the breaks that end a part, made continuous: copies
+    // that outlive the main part's tree.
+    document::kept_elements sections;
+    // Lists: by paragraph, the list instance it is numbered in within its part, where that is
+    // not its own.
+    std::map<std::size_t, std::string> paragraph_lists;
+    // Captions: by field, the value a caption sequence field starts again at, given as its
+    // reset switch.
+    std::map<std::size_t, int> sequence_resets;
+    // Markers: the markers that are left out.
+    std::set<std::size_t> dropped_markers;
+    // Links: by hyperlink, the relationship that takes a link to a bookmark in another part to
+    // that part's file; the fields that refer to a bookmark in another part, each replaced by
+    // the result it showed in the source.
+    std::map<std::size_t, std::string> retargeted_links;
+    std::set<std::size_t> replaced_fields;
+};
+
+}  // namespace quirelane::engine

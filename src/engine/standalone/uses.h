@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/standalone/rule.h"
+
+namespace quirelane::engine::standalone {
+
+// Uses: what each part refers to outside its body, so that its package keeps just that: the
+// relationships its elements and the section properties it ends with (its headers and
+// footers) name, and the notes and comments it references. Every copy of markup-compatible
+// content counts here: a reader may show either.
+class use_census final : public census_rule {
+  public:
+    void element(const met_element& e) override;
+    void plan(const part_layout& layout, standalone_plan& plan) override;
+
+  private:
+    struct reference {
+        std::size_t element = 0;
+        std::string id;
+    };
+    std::vector<reference> relationships_, footnotes_, endnotes_, comments_;
+};
+
+}  // namespace quirelane::engine::standalone
