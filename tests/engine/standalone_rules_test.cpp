@@ -252,5 +252,47 @@ TEST(standalone_rules, both_copies_of_a_text_box_are_edited_alike) {
     EXPECT_EQ(count("r:id=\"rIdPart1\""), 2u) << second;
 }
 
+// A hyperlink field to a bookmark in another part names that part's file; one to a bookmark of
+// its own part, or to another file already, stays as it was.
+TEST(standalone_rules, a_hyperlink_field_into_another_part_names_its_file) {
+    temp_dir dir;
+    const auto complex = [](const std::string& first, const std::string& rest) {
+        return "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+               "xml:space=\"preserve\">" +
+               first + "</w:instrText></w:r><w:r><w:instrText xml:space=\"preserve\">" + rest +
+               "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+               "<w:r><w:t>see</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+    };
+    const auto simple = [](const std::string& instruction) {
+        return "<w:p><w:fldSimple w:instr=\"" + instruction +
+               "\"><w:r><w:t>see</w:t></w:r></w:fldSimple></w:p>";
+    };
+    write_document(dir / "in.docx",
+                   item("A", "Heading1") + "<w:bookmarkStart w:id=\"1\" w:name=\"there\"/>" +
+                       plain("a") + "<w:bookmarkEnd w:id=\"1\"/>" + item("B", "Heading1") +
+                       "<w:bookmarkStart w:id=\"2\" w:name=\"here\"/>" + plain("b") +
+                       "<w:bookmarkEnd w:id=\"2\"/>" +
+                       complex(" HYPERLINK \\l \"th", "ere\" \\o \"a tip\" ") +
+                       simple(" HYPERLINK \\l &quot;there&quot; ") +
+                       simple(" HYPERLINK \\l &quot;here&quot; ") +
+                       simple(" HYPERLINK &quot;other.docx&quot; \\l &quot;there&quot; "));
+    const auto parts = split(dir, "Heading 1", true);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string file = std::filesystem::path(parts[0]).filename().string();
+    const std::string second = body_inner_xml(read_entry(parts[1], "word/document.xml"));
+    EXPECT_NE(second.find("<w:instrText xml:space=\"preserve\"> HYPERLINK \"" + file +
+                          "\" \\l \"there\" \\o \"a tip\" </w:instrText></w:r><w:r/>"),
+              std::string::npos)
+        << second;
+    EXPECT_NE(second.find("w:instr=\" HYPERLINK &quot;" + file + "&quot; \\l &quot;there&quot; \""),
+              std::string::npos)
+        << second;
+    EXPECT_NE(second.find("w:instr=\" HYPERLINK \\l &quot;here&quot; \""), std::string::npos)
+        << second;
+    EXPECT_NE(second.find("w:instr=\" HYPERLINK &quot;other.docx&quot; \\l &quot;there&quot; \""),
+              std::string::npos)
+        << second;
+}
+
 }  // namespace
 }  // namespace quirelane::engine

@@ -121,7 +121,7 @@ bool standalone_editor::element_ended(xmlNode* element) {
             s.paragraphs.pop_back();
         }
     }
-    const built_element built{element, name, step, nullptr};
+    const built_element built{element, name, step, s.fields.empty() ? nullptr : &s.fields.back()};
     bool keep = true;
     for (element_rule* rule : s.rules) keep = rule->ended(built) && keep;
     return keep;

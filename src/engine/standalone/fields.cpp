@@ -17,11 +17,14 @@ std::string upper(std::string word) {
 std::vector<std::string> instruction_words(std::string_view instruction) {
     std::vector<std::string> words;
     std::string word;
+    bool quoted = false;
     for (char c : instruction) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (std::isspace(static_cast<unsigned char>(c)) && !quoted) {
             if (!word.empty()) words.push_back(std::move(word));
             word.clear();
-        } else if (c != '"') {
+        } else {
             word += c;
         }
     }
@@ -35,6 +38,30 @@ std::optional<std::string> referenced_bookmark(std::string_view instruction) {
     const std::string keyword = upper(words[0]);
     if (keyword != "REF" && keyword != "PAGEREF" && keyword != "NOTEREF") return std::nullopt;
     return words[1];
+}
+
+std::optional<std::string> linked_bookmark(std::string_view instruction) {
+    const std::vector<std::string> words = instruction_words(instruction);
+    if (words.empty() || upper(words[0]) != "HYPERLINK") return std::nullopt;
+    std::optional<std::string> bookmark;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "\\l" || word == "\\L") {
+            if (i + 1 < words.size()) bookmark = words[++i];
+        } else if (word == "\\o" || word == "\\O" || word == "\\t" || word == "\\T") {
+            ++i;  // a switch with an argument
+        } else if (!word.starts_with('\\')) {
+            return std::nullopt;  // a file or address: a link out of the document
+        }
+    }
+    return bookmark;
+}
+
+std::string instruction_to_file(std::string_view instruction, const std::string& file) {
+    const std::size_t keyword = instruction.find_first_not_of(" \t\r\n");
+    const std::size_t after = keyword + std::string_view("HYPERLINK").size();
+    return std::string(instruction.substr(0, after)) + " \"" + file + "\"" +
+           std::string(instruction.substr(after));
 }
 
 std::optional<sequence_field> parse_sequence(std::string_view instruction) {

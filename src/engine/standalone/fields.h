@@ -11,11 +11,19 @@
 
 namespace quirelane::engine::standalone {
 
-// The words of a field instruction, quotes taken off.
+// The words of a field instruction, quotes taken off: a quoted text is one word.
 std::vector<std::string> instruction_words(std::string_view instruction);
 
 // The bookmark a cross-reference field (REF, PAGEREF, NOTEREF) shows something of.
 std::optional<std::string> referenced_bookmark(std::string_view instruction);
+
+// The bookmark a hyperlink field within the document (HYPERLINK \l "name", no file named)
+// leads to.
+std::optional<std::string> linked_bookmark(std::string_view instruction);
+
+// A hyperlink field's instruction led to the bookmark's place in another file: the file named
+// right after the keyword, every switch kept as it stands.
+std::string instruction_to_file(std::string_view instruction, const std::string& file);
 
 // A caption sequence field's instruction: SEQ, its identifier and its switches.
 struct sequence_field {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "document/c_handles.h"
 #include "document/error.h"
+#include "document/wordml_edit.h"
 #include "document/xml_names.h"
 #include "engine/standalone/fields.h"
 
@@ -30,6 +32,9 @@ void link_census::field(const met_field& f) {
     if (f.nested || f.step.replayed || !f.step.ordinal) return;
     if (auto bookmark = referenced_bookmark(f.instruction)) {
         fields_.push_back({*f.step.ordinal, f.body_element, std::move(*bookmark)});
+    } else if (auto linked = linked_bookmark(f.instruction)) {
+        field_links_.push_back(
+            {{*f.step.ordinal, f.body_element, std::move(*linked)}, std::string(f.instruction)});
     }
 }
 
@@ -58,6 +63,14 @@ void link_census::plan(const part_layout& layout, standalone_plan& plan) {
     for (const auto& f : fields_) {
         const auto to = bookmark_part(f.bookmark);
         if (to && *to != layout.part_of(f.element)) plan.replaced_fields.insert(f.ordinal);
+    }
+    for (const auto& [f, instruction] : field_links_) {
+        const auto to = bookmark_part(f.bookmark);
+        if (!to || *to == layout.part_of(f.element)) continue;
+        const std::string& file = layout.body.parts[*to].file_name;
+        // A name a field cannot quote as it stands is left alone.
+        if (file.find_first_of("\"\\") != std::string::npos) continue;
+        plan.retargeted_fields[f.ordinal] = instruction_to_file(instruction, file);
     }
 }
 
@@ -89,9 +102,12 @@ void link_editor::started(const built_element& e) {
     } else if (name == "instrText") {
         if (replaced(e.field) && !e.field->instruction_done) dropped_.push_back(e.node);
     } else if (name == "fldSimple") {
+        if (!e.step.ordinal) return;
         // Left out when it ends, its result kept.
-        if (e.step.ordinal && plan_.replaced_fields.contains(*e.step.ordinal)) {
-            dropped_.push_back(e.node);
+        if (plan_.replaced_fields.contains(*e.step.ordinal)) dropped_.push_back(e.node);
+        if (const auto it = plan_.retargeted_fields.find(*e.step.ordinal);
+            it != plan_.retargeted_fields.end()) {
+            document::set_attribute(e.node, "instr", it->second);
         }
     } else if (name == "fldChar") {
         if (replaced(e.field)) dropped_.push_back(e.node);
@@ -99,6 +115,19 @@ void link_editor::started(const built_element& e) {
 }
 
 bool link_editor::ended(const built_element& e) {
+    // A hyperlink field's new instruction goes into its first w:instrText, whose text is whole
+    // now; the rest of the old one goes.
+    if (e.local_name == "instrText" && e.field && e.field->ordinal && !e.field->instruction_done) {
+        if (const auto it = plan_.retargeted_fields.find(*e.field->ordinal);
+            it != plan_.retargeted_fields.end()) {
+            if (!retargeted_.insert(*e.field->ordinal).second) return false;
+            while (e.node->children) document::xml_node_ptr old_text(e.node->children);
+            xmlNode* text = xmlNewDocText(e.node->doc, document::as_xml(it->second.c_str()));
+            if (!text) throw error("out of memory");
+            xmlAddChild(e.node, text);
+            xmlNodeSetSpacePreserve(e.node, 1);
+        }
+    }
     const auto it = std::find(dropped_.begin(), dropped_.end(), e.node);
     if (it == dropped_.end()) return true;
     dropped_.erase(it);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@
 namespace quirelane::engine::standalone {
 
 // Links: a hyperlink to a bookmark in another part goes to that part's file, through a
-// relationship the part adds; a cross-reference field (REF, PAGEREF, NOTEREF) to a bookmark in
+// relationship the part adds, and a hyperlink field (HYPERLINK \l) names that file; a
+// cross-reference field (REF, PAGEREF, NOTEREF) to a bookmark in
 // another part keeps the result it showed in the source and loses its instruction.
 class link_census final : public census_rule {
   public:
@@ -27,6 +29,11 @@ class link_census final : public census_rule {
     };
     std::vector<reference> links_;   // hyperlinks to a bookmark
     std::vector<reference> fields_;  // cross-references
+    struct field_link {
+        reference to;
+        std::string instruction;
+    };
+    std::vector<field_link> field_links_;  // hyperlink fields to a bookmark
 };
 
 class link_editor final : public element_rule {
@@ -43,6 +50,8 @@ class link_editor final : public element_rule {
     const standalone_plan& plan_;
     std::string ns_;
     std::vector<xmlNode*> dropped_;  // elements left out when they end
+    // The fields whose instruction has been given its new text, in their first w:instrText.
+    std::set<std::size_t> retargeted_;
 };
 
 }  // namespace quirelane::engine::standalone

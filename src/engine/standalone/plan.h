@@ -65,6 +65,9 @@ struct standalone_plan {
     // the result it showed in the source.
     std::map<std::size_t, std::string> retargeted_links;
     std::set<std::size_t> replaced_fields;
+    // By field, the instruction a hyperlink field to a bookmark in another part takes: the same
+    // link, to that part's file.
+    std::map<std::size_t, std::string> retargeted_fields;
 };
 
 }  // namespace quirelane::engine
