@@ -20,72 +20,84 @@ bool valid_level(int level) { return level >= 0 && level < numbering_definitions
 
 }  // namespace
 
-numbering_definitions numbering_definitions::read(xmlDoc* part, std::string_view ns_view,
+numbering_definitions numbering_definitions::read(xmlDoc* part, std::string_view ns,
                                                   const std::vector<style>& styles) {
     numbering_definitions d;
     xmlNode* root = xmlDocGetRootElement(part);
     if (!root) return d;
+    for (xmlNode* n = root->children; n; n = n->next) d.add(n, ns);
+    d.link_styles(styles);
+    return d;
+}
+
+void numbering_definitions::add(const xmlNode* n, std::string_view ns_view) {
     const std::string ns(ns_view);
-    std::map<std::string, std::string> style_links;  // abstract id -> numbering style it links to
-    for (xmlNode* n = root->children; n; n = n->next) {
-        if (is_element(n, ns, "abstractNum")) {
-            abstract a;
-            a.id = attribute(n, ns, "abstractNumId").value_or("");
-            for (xmlNode* c = n->children; c; c = c->next) {
-                if (is_element(c, ns, "numStyleLink")) {
-                    style_links[a.id] = attribute(c, ns, "val").value_or("");
+    if (is_element(n, ns, "abstractNum")) {
+        abstract a;
+        a.id = attribute(n, ns, "abstractNumId").value_or("");
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (is_element(c, ns, "numStyleLink")) {
+                style_links_[a.id] = attribute(c, ns, "val").value_or("");
+            }
+            if (!is_element(c, ns, "lvl")) continue;
+            const auto index = number(attribute(c, ns, "ilvl"));
+            if (!index || !valid_level(*index)) continue;
+            level& l = a.levels[static_cast<std::size_t>(*index)];
+            for (xmlNode* p = c->children; p; p = p->next) {
+                if (is_element(p, ns, "start")) {
+                    l.start = number(attribute(p, ns, "val")).value_or(0);
+                } else if (is_element(p, ns, "lvlRestart")) {
+                    l.restart_after = number(attribute(p, ns, "val"));
+                } else if (is_element(p, ns, "pStyle")) {
+                    l.style_id = attribute(p, ns, "val").value_or("");
                 }
-                if (!is_element(c, ns, "lvl")) continue;
+            }
+        }
+        abstracts_[a.id] = std::move(a);
+    } else if (is_element(n, ns, "num")) {
+        const std::string id = attribute(n, ns, "numId").value_or("");
+        instance inst;
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (is_element(c, ns, "abstractNumId")) {
+                inst.abstract_id = attribute(c, ns, "val").value_or("");
+            } else if (is_element(c, ns, "lvlOverride")) {
                 const auto index = number(attribute(c, ns, "ilvl"));
                 if (!index || !valid_level(*index)) continue;
-                level& l = a.levels[static_cast<std::size_t>(*index)];
-                for (xmlNode* p = c->children; p; p = p->next) {
-                    if (is_element(p, ns, "start")) {
-                        l.start = number(attribute(p, ns, "val")).value_or(0);
-                    } else if (is_element(p, ns, "lvlRestart")) {
-                        l.restart_after = number(attribute(p, ns, "val"));
-                    } else if (is_element(p, ns, "pStyle")) {
-                        l.style_id = attribute(p, ns, "val").value_or("");
+                for (xmlNode* o = c->children; o; o = o->next) {
+                    if (!is_element(o, ns, "startOverride")) continue;
+                    if (const auto start = number(attribute(o, ns, "val"))) {
+                        inst.start_overrides[*index] = *start;
                     }
                 }
             }
-
-            d.abstracts_[a.id] = std::move(a);
-        } else if (is_element(n, ns, "num")) {
-            const std::string id = attribute(n, ns, "numId").value_or("");
-            instance inst;
-            for (xmlNode* c = n->children; c; c = c->next) {
-                if (is_element(c, ns, "abstractNumId")) {
-                    inst.abstract_id = attribute(c, ns, "val").value_or("");
-                } else if (is_element(c, ns, "lvlOverride")) {
-                    const auto index = number(attribute(c, ns, "ilvl"));
-                    if (!index || !valid_level(*index)) continue;
-                    for (xmlNode* o = c->children; o; o = o->next) {
-                        if (!is_element(o, ns, "startOverride")) continue;
-                        if (const auto start = number(attribute(o, ns, "val"))) {
-                            inst.start_overrides[*index] = *start;
-                        }
-                    }
-                }
-            }
-            if (const auto numeric = number(std::optional<std::string>(id))) {
-                d.largest_num_id_ = std::max<long>(d.largest_num_id_, *numeric);
-            }
-            d.instances_.emplace(id, std::move(inst));
         }
+        if (const auto numeric = number(std::optional<std::string>(id))) {
+            largest_num_id_ = std::max<long>(largest_num_id_, *numeric);
+        }
+        instances_.emplace(id, std::move(inst));
     }
-    // An abstract definition that only links to a numbering style counts in the definition of
-    // the list that style names.
-    for (const auto& [abstract_id, style_id] : style_links) {
+}
+
+void numbering_definitions::link_styles(const std::vector<style>& styles) {
+    if (style_links_.empty()) return;
+    // The instances by the abstract definition they count in, as the links move them.
+    std::map<std::string, std::vector<instance*>, std::less<>> counting_in;
+    for (auto& [id, inst] : instances_) counting_in[inst.abstract_id].push_back(&inst);
+    for (const auto& [abstract_id, style_id] : style_links_) {
         const style* s = find_style(styles, style_id);
         if (!s || !s->num_id) continue;
-        const instance* target = d.find_instance(*s->num_id);
+        const instance* target = find_instance(*s->num_id);
         if (!target || target->abstract_id == abstract_id) continue;
-        for (auto& [id, inst] : d.instances_) {
-            if (inst.abstract_id == abstract_id) inst.abstract_id = target->abstract_id;
-        }
+        const std::string linked = target->abstract_id;
+        const auto moved = counting_in.find(abstract_id);
+        if (moved == counting_in.end()) continue;
+        std::vector<instance*> instances = std::move(moved->second);
+        counting_in.erase(moved);
+        for (instance* inst : instances) inst->abstract_id = linked;
+        auto& into = counting_in[linked];
+        into.insert(into.end(), instances.begin(), instances.end());
     }
-    return d;
+    style_links_.clear();
 }
 
 const numbering_definitions::instance* numbering_definitions::find_instance(

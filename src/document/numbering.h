@@ -58,6 +58,13 @@ class numbering_definitions {
     static numbering_definitions read(xmlDoc* part, std::string_view ns,
                                       const std::vector<style>& styles);
 
+    // Reads the part one element at a time, as it streams: each child of its root in turn (an
+    // abstractNum or a num in `ns`; anything else is passed over), then link_styles once.
+    void add(const xmlNode* element, std::string_view ns);
+    // An abstract definition that only links to a numbering style counts in the definition of
+    // the list that style names.
+    void link_styles(const std::vector<style>& styles);
+
     const instance* find_instance(std::string_view num_id) const;
     // The abstract definition a list instance counts in; nullptr when it has none.
     const abstract* abstract_of(std::string_view num_id) const;
@@ -80,6 +87,7 @@ class numbering_definitions {
 
   private:
     std::map<std::string, abstract, std::less<>> abstracts_;
+    std::map<std::string, std::string> style_links_;  // abstract id -> numbering style it links to
     std::map<std::string, instance, std::less<>> instances_;
     long largest_num_id_ = 0;
 };

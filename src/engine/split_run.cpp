@@ -1,5 +1,6 @@
 #include "engine/split_run.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -24,11 +25,14 @@ namespace {
 // What a run that makes its parts stand alone keeps beside its plan.
 struct standalone_run {
     standalone_run(const document::wordml_document& d, standalone_census& census,
-                   const body_plan& body)
+                   const body_plan& body, const stop_request& stop)
         : document(d),
           pruner(d.package(), d.main_part()),
           plan(census.plan(body, pruner.main_relationship_ids())),
-          numbering_part(d.parts()) {
+          numbering_part(*plan.numbering, d.parts(),
+                         std::any_of(plan.parts.begin(), plan.parts.end(),
+                                     [](const standalone_part& p) { return !p.lists.empty(); }),
+                         stop) {
         // What the main part refers to outside its body (an image of its background) stays in
         // every part.
         document::add_part_references(xmlDocGetRootElement(d.tree()), outside_body);
@@ -60,7 +64,7 @@ struct standalone_run {
         for (const auto& [index, bytes] : selection.replaced) {
             changes.replaced.emplace_back(entries[index].name, bytes);
         }
-        if (auto numbering = numbering_part.with(part.lists)) {
+        if (auto numbering = numbering_part.with(part.lists, part.num_ids)) {
             if (!changes.left_out.contains(numbering->first)) {
                 changes.replaced.push_back(std::move(*numbering));
             }
@@ -228,14 +232,15 @@ request_plan plan_request(const run_request& request, const stop_request& stop) 
     }
     std::optional<standalone_census> census;
     plan_extension extension;
-    if (request.standalone) extension = census.emplace(package).extension();
+    if (request.standalone) extension = census.emplace(package, stop).extension();
     request_plan r{plan_run(std::move(package), rule, stop, extension), nullptr};
     if (request.describe_no_cut && r.plan.body.cuts == 0) {
         if (auto description = request.describe_no_cut()) throw error(*description);
     }
     r.plan.document.package().verify_all(stop);
     if (census)
-        r.standalone = std::make_unique<standalone_run>(r.plan.document, *census, r.plan.body);
+        r.standalone =
+            std::make_unique<standalone_run>(r.plan.document, *census, r.plan.body, stop);
     return r;
 }
 

@@ -69,7 +69,8 @@ std::string footnotes_part(int notes) {
     return xml + "</w:footnotes>";
 }
 
-void write_document(const std::filesystem::path& path, const std::string& body, int notes) {
+void write_document(const std::filesystem::path& path, const std::string& body, int notes,
+                    const std::string& footnotes) {
     const std::string types =
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
         "<Default Extension=\"rels\" "
@@ -99,7 +100,7 @@ void write_document(const std::filesystem::path& path, const std::string& body, 
          {"word/styles.xml", styles_part},
          {"word/numbering.xml", numbering_part},
          {"word/settings.xml", settings_part},
-         {"word/footnotes.xml", footnotes_part(notes)}});
+         {"word/footnotes.xml", footnotes.empty() ? footnotes_part(notes) : footnotes}});
 }
 
 std::vector<std::string> split(const temp_dir& dir, const std::string& style, bool standalone) {

@@ -28,8 +28,10 @@ extern const std::string settings_part;
 // A footnotes part with its separators and `notes` notes, numbered from 1.
 std::string footnotes_part(int notes);
 
-// A package with numbering, settings and footnotes parts beside the main part.
-void write_document(const std::filesystem::path& path, const std::string& body, int notes = 0);
+// A package with numbering, settings and footnotes parts beside the main part; the footnotes
+// part is footnotes_part(notes) unless `footnotes` is given.
+void write_document(const std::filesystem::path& path, const std::string& body, int notes = 0,
+                    const std::string& footnotes = "");
 
 // Splits `dir`/in.docx at `style`, standing alone or not, into a folder of `dir` of its own;
 // the parts' paths in order.

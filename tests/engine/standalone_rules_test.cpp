@@ -294,5 +294,49 @@ TEST(standalone_rules, a_hyperlink_field_into_another_part_names_its_file) {
         << second;
 }
 
+// A part that adds lists writes a numbering part of what it can reach: the lists its body names
+// and those named outside the body (the styles, a note), with their definitions, and the lists
+// it adds after the source's.
+TEST(standalone_rules, a_numbering_part_that_adds_lists_keeps_what_the_part_reaches) {
+    const std::string body = item("A", "Heading1") + item("one", "List", "2") +
+                             item("B", "Heading1") + item("two", "List", "2");
+    const std::string note_naming_list_3 =
+        "<w:footnotes xmlns:w=\"" + w +
+        "\"><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:footnote>"
+        "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p/></w:footnote>"
+        "<w:footnote w:id=\"1\">" +
+        item("n", "List", "3") + "</w:footnote></w:footnotes>";
+    struct numbering_case {
+        const char* what;
+        std::string footnotes;
+        std::string instances;  // the w:num elements the second part's numbering holds
+    };
+    const numbering_case cases[] = {
+        {"list 3 named nowhere", "", "1 2 4 5"},
+        {"list 3 named by a note", note_naming_list_3, "1 2 3 4 5"},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_document(dir / "in.docx", body, 0, c.footnotes);
+        const auto parts = split(dir, "Heading 1", true);
+        ASSERT_EQ(parts.size(), 2u) << c.what;
+        const auto numbering = document::parse_xml(read_entry(parts[1], "word/numbering.xml"), "n");
+        std::string instances;
+        std::vector<std::string> abstracts;
+        for (xmlNode* n = xmlDocGetRootElement(numbering.get())->children; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE) continue;
+            const std::string name(document::as_view(n->name));
+            if (name == "num") {
+                instances += (instances.empty() ? "" : " ") +
+                             document::attribute(n, w, "numId").value_or("?");
+            } else if (name == "abstractNum") {
+                abstracts.push_back(document::attribute(n, w, "abstractNumId").value_or("?"));
+            }
+        }
+        EXPECT_EQ(instances, c.instances) << c.what;
+        EXPECT_EQ(abstracts, (std::vector<std::string>{"0", "1", "2", "3"})) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace quirelane::engine

@@ -20,9 +20,9 @@ namespace quirelane::engine {
 using namespace standalone;
 
 struct standalone_census::state {
-    explicit state(const document::wordml_package& package)
+    state(const document::wordml_package& package, const stop_request& stop)
         : styles(package.styles),
-          lists(package, styles),
+          lists(std::make_shared<const numbering_source>(package, stop), styles),
           captions(styles),
           notes(package, sections),
           paragraphs([this](const paragraph_properties& p, const walk_step& step) {
@@ -55,8 +55,9 @@ struct standalone_census::state {
     std::size_t elements = 0;  // body elements started so far
 };
 
-standalone_census::standalone_census(const document::wordml_package& package)
-    : state_(std::make_unique<state>(package)) {}
+standalone_census::standalone_census(const document::wordml_package& package,
+                                     const stop_request& stop)
+    : state_(std::make_unique<state>(package, stop)) {}
 
 standalone_census::~standalone_census() = default;
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "document/child_stream.h"
+#include "document/error.h"
 #include "document/wordml_package.h"
 #include "engine/run_plan.h"
 #include "engine/standalone/plan.h"
@@ -20,7 +21,9 @@ namespace quirelane::engine {
 // marker's two ends stand and what each element refers to.
 class standalone_census final : public document::child_observer {
   public:
-    explicit standalone_census(const document::wordml_package& package);
+    // Reads the numbering part at once; throws quirelane::stopped once `stop` says so.
+    explicit standalone_census(const document::wordml_package& package,
+                               const stop_request& stop = {});
     ~standalone_census() override;
 
     void parent_started(std::string_view ns) override;

@@ -22,7 +22,7 @@ struct standalone_editor::state {
           const document::wordml_package& package)
         : ns(std::move(namespace_uri)),
           walk(ns),
-          lists(plan, ns, package),
+          lists(plan, ns, package.styles),
           captions(plan, ns),
           notes(plan, ns),
           markers(plan),

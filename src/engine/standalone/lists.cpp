@@ -13,24 +13,24 @@ namespace quirelane::engine::standalone {
 using document::is_element;
 using document::numbering_definitions;
 
-numbering_source::numbering_source(const document::wordml_package& package)
-    : tree(parse_part(package.package, package.numbering_part)),
-      definitions(
-          tree ? numbering_definitions::read(tree.get(), root_namespace(tree.get()), package.styles)
-               : numbering_definitions()) {}
-
 // ---------------------------------------------------------------------------------------------
 // The first pass: the number every item shows in the source
 
-list_census::list_census(const document::wordml_package& package,
+list_census::list_census(std::shared_ptr<const numbering_source> source,
                          const std::vector<document::style>& styles)
-    : styles_(styles), source_(package), counter_(source_.definitions) {}
+    : styles_(styles), source_(std::move(source)), counter_(source_->definitions()) {}
+
+void list_census::element(const met_element& e) {
+    if (e.main() && e.local_name == "numId") {
+        named_.push_back({e.body_element, std::string(e.value("val").value_or(""))});
+    }
+}
 
 void list_census::paragraph(const met_paragraph& p) {
     if (p.step.replayed || !p.step.ordinal) return;
     const paragraph_properties& properties = p.properties;
-    const auto list =
-        source_.definitions.item_of(properties.num_id, properties.level, properties.style, styles_);
+    const auto list = source_->definitions().item_of(properties.num_id, properties.level,
+                                                     properties.style, styles_);
     if (!list) return;
     item i{*p.step.ordinal, p.body_element, *list, {}};
     const int value = counter_.count(*list);
@@ -43,7 +43,9 @@ void list_census::paragraph(const met_paragraph& p) {
 }
 
 void list_census::plan(const part_layout& layout, standalone_plan& plan) {
-    const numbering_definitions& numbering = source_.definitions;
+    plan.numbering = source_;
+    for (const named_list& n : named_) plan.parts[layout.part_of(n.element)].num_ids.insert(n.id);
+    const numbering_definitions& numbering = source_->definitions();
     const long first_new_id = numbering.largest_num_id() + 1;
     struct reader_state {
         std::string num_id;     // the instance its items are numbered in within the part
@@ -111,8 +113,8 @@ void list_census::plan(const part_layout& layout, standalone_plan& plan) {
 // The second pass: a paragraph goes into the list instance its part gives it
 
 list_editor::list_editor(const standalone_plan& plan, std::string ns,
-                         const document::wordml_package& package)
-    : plan_(plan), ns_(std::move(ns)), styles_(package.styles), source_(package) {}
+                         const std::vector<document::style>& styles)
+    : plan_(plan), ns_(std::move(ns)), styles_(styles) {}
 
 // The new instance goes into the w:numId that readers take, the last with a value.
 void list_editor::paragraph(xmlNode* paragraph, const walk_step& step) {
@@ -120,8 +122,8 @@ void list_editor::paragraph(xmlNode* paragraph, const walk_step& step) {
     const auto planned = plan_.paragraph_lists.find(*step.ordinal);
     if (planned == plan_.paragraph_lists.end()) return;
     paragraph_properties_in_tree read = read_paragraph_properties(paragraph, ns_);
-    const auto item = source_.definitions.item_of(read.properties.num_id, read.properties.level,
-                                                  read.properties.style, styles_);
+    const auto item = plan_.numbering->definitions().item_of(
+        read.properties.num_id, read.properties.level, read.properties.style, styles_);
     if (!item) return;
     xmlNode* properties = read.properties_element;
     if (!properties) {
@@ -155,130 +157,6 @@ void list_editor::paragraph(xmlNode* paragraph, const walk_step& step) {
         xmlAddNextSibling(level_element, id_element);
     }
     document::set_attribute(id_element, "val", planned->second);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The part's numbering part
-
-list_numbering::list_numbering(const document::wordml_package& package)
-    : source_(package),
-      name_(package.numbering_part ? package.numbering_part->name : std::string()) {}
-
-// A copy of the abstract definition `of` as list `id`, whose levels start at `starts`: a
-// reader of the part alone shows a level that has no item yet at its start, so the copy's
-// starts are the numbers the source stands at. What ties it to a style (its levels' paragraph
-// styles, a numbering style link) stays with the original.
-xmlNode* list_numbering::abstract_copy(
-    xmlNode* of, const std::string& id, const std::string& ns,
-    const std::array<int, numbering_definitions::level_count>& starts) const {
-    xmlNode* copy = nullptr;
-    if (xmlDOMWrapCloneNode(nullptr, source_.tree.get(), of, &copy, source_.tree.get(), of->parent,
-                            1, 0) != 0 ||
-        !copy) {
-        throw error("out of memory");
-    }
-    document::set_attribute(copy, "abstractNumId", id);
-    for (xmlNode* c = copy->children; c;) {
-        xmlNode* next = c->next;
-        if (is_element(c, ns, "nsid") || is_element(c, ns, "tmpl") ||
-            is_element(c, ns, "styleLink") || is_element(c, ns, "numStyleLink")) {
-            document::xml_node_ptr dropped(c);
-        } else if (is_element(c, ns, "lvl")) {
-            const auto level = whole_number(document::attribute(c, ns, "ilvl").value_or(""));
-            if (level && *level >= 0 && *level < numbering_definitions::level_count) {
-                xmlNode* start = document::child_named(c, "start");
-                if (!start) {
-                    start = document::new_element(c, "start");
-                    document::insert_child(c, start, {});
-                }
-                document::set_attribute(start, "val",
-                                        std::to_string(starts[static_cast<std::size_t>(*level)]));
-            }
-            if (xmlNode* style = document::child_named(c, "pStyle")) {
-                document::xml_node_ptr dropped(style);
-            }
-        }
-        c = next;
-    }
-    return copy;
-}
-
-std::optional<std::pair<std::string, std::string>> list_numbering::with(
-    const std::vector<added_list>& lists) const {
-    if (lists.empty() || !source_.tree) return std::nullopt;
-    xmlDoc* doc = source_.tree.get();
-    xmlNode* root = xmlDocGetRootElement(doc);
-    const std::string ns = root_namespace(doc);
-    std::map<std::string, xmlNode*, std::less<>> instances, abstracts;
-    xmlNode* last_instance = nullptr;
-    xmlNode* last_abstract = nullptr;
-    long next_abstract_id = 0;
-    for (xmlNode* n = root->children; n; n = n->next) {
-        if (is_element(n, ns, "num")) {
-            instances[document::attribute(n, ns, "numId").value_or("")] = n;
-            last_instance = n;
-        } else if (is_element(n, ns, "abstractNum")) {
-            const std::string id = document::attribute(n, ns, "abstractNumId").value_or("");
-            abstracts[id] = n;
-            last_abstract = n;
-            next_abstract_id =
-                std::max<long>(next_abstract_id, long{whole_number(id).value_or(0)} + 1);
-        }
-    }
-    std::vector<document::xml_node_ptr> added;
-    for (const added_list& list : lists) {
-        const auto like = instances.find(list.like);
-        const auto* definition = source_.definitions.abstract_of(list.like);
-        if (like == instances.end() || !definition) continue;
-        const auto abstract_node = abstracts.find(definition->id);
-        if (abstract_node == abstracts.end()) continue;
-        const std::string abstract_id = std::to_string(next_abstract_id++);
-        xmlNode* abstract = abstract_copy(abstract_node->second, abstract_id, ns, list.starts);
-        added.emplace_back(abstract);
-        xmlAddNextSibling(last_abstract, abstract);
-        last_abstract = abstract;
-
-        xmlNode* num = document::new_element(root, "num");
-        added.emplace_back(num);
-        if (last_instance) {
-            xmlAddNextSibling(last_instance, num);
-        } else {
-            xmlAddNextSibling(last_abstract, num);
-        }
-        last_instance = num;
-        document::set_attribute(num, "numId", list.num_id);
-        xmlNode* abstract_reference = document::new_element(root, "abstractNumId");
-        xmlAddChild(num, abstract_reference);
-        document::set_attribute(abstract_reference, "val", abstract_id);
-        for (int l = 0; l < numbering_definitions::level_count; ++l) {
-            xmlNode* override_element = document::new_element(root, "lvlOverride");
-            xmlAddChild(num, override_element);
-            document::set_attribute(override_element, "ilvl", std::to_string(l));
-            xmlNode* start = document::new_element(root, "startOverride");
-            xmlAddChild(override_element, start);
-            document::set_attribute(start, "val",
-                                    std::to_string(list.starts[static_cast<std::size_t>(l)]));
-            // The source instance's own format for the level goes along.
-            for (xmlNode* o = like->second->children; o; o = o->next) {
-                if (!is_element(o, ns, "lvlOverride") ||
-                    document::attribute(o, ns, "ilvl").value_or("") != std::to_string(l)) {
-                    continue;
-                }
-                xmlNode* format = document::child_named(o, "lvl");
-                if (!format) continue;
-                xmlNode* copy = nullptr;
-                if (xmlDOMWrapCloneNode(nullptr, doc, format, &copy, doc, override_element, 1, 0) ==
-                        0 &&
-                    copy) {
-                    xmlAddChild(override_element, copy);
-                }
-            }
-        }
-    }
-    std::string text = serialise_document(doc);
-    // The added definitions are unlinked and freed: the tree is the source's again.
-    while (!added.empty()) added.pop_back();
-    return std::pair{name_, std::move(text)};
 }
 
 }  // namespace quirelane::engine::standalone

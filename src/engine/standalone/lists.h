@@ -3,32 +3,27 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "document/c_handles.h"
 #include "document/numbering.h"
 #include "document/styles.h"
 #include "document/wordml_package.h"
+#include "engine/standalone/list_numbering.h"
 #include "engine/standalone/rule.h"
 
 namespace quirelane::engine::standalone {
 
-// A document's numbering part, parsed, with the definitions read from it.
-struct numbering_source {
-    explicit numbering_source(const document::wordml_package& package);
-    document::xml_doc_ptr tree;
-    document::numbering_definitions definitions;
-};
-
 // Lists: each part counts its items as a reader of the part alone would, in runs that a list
 // instance of the part's own starts at the source's numbers. A paragraph of such a run is
 // numbered in that instance; the instance, a copy of the source's with its starts, goes into
-// the part's numbering part.
+// the part's numbering part (see list_numbering).
 class list_census final : public census_rule {
   public:
-    list_census(const document::wordml_package& package,
+    list_census(std::shared_ptr<const numbering_source> source,
                 const std::vector<document::style>& styles);
+    void element(const met_element& e) override;
     void paragraph(const met_paragraph& p) override;
     void plan(const part_layout& layout, standalone_plan& plan) override;
 
@@ -42,41 +37,26 @@ class list_census final : public census_rule {
     };
 
     const std::vector<document::style>& styles_;
-    numbering_source source_;
+    std::shared_ptr<const numbering_source> source_;
     document::list_counter counter_;
     std::vector<item> items_;
+    struct named_list {
+        std::size_t element = 0;
+        std::string id;
+    };
+    std::vector<named_list> named_;  // every w:numId in the body
 };
 
 class list_editor final : public element_rule {
   public:
     list_editor(const standalone_plan& plan, std::string ns,
-                const document::wordml_package& package);
+                const std::vector<document::style>& styles);
     void paragraph(xmlNode* paragraph, const walk_step& step) override;
 
   private:
     const standalone_plan& plan_;
     std::string ns_;
     const std::vector<document::style>& styles_;
-    numbering_source source_;
-};
-
-// The numbering part of a part that adds lists. Read once per run.
-class list_numbering {
-  public:
-    explicit list_numbering(const document::wordml_package& package);
-
-    // The numbering part's entry name and its text with `lists` added; nothing when the part
-    // adds none or the source has no numbering part.
-    std::optional<std::pair<std::string, std::string>> with(
-        const std::vector<added_list>& lists) const;
-
-  private:
-    xmlNode* abstract_copy(
-        xmlNode* of, const std::string& id, const std::string& ns,
-        const std::array<int, document::numbering_definitions::level_count>& starts) const;
-
-    numbering_source source_;
-    std::string name_;
 };
 
 }  // namespace quirelane::engine::standalone

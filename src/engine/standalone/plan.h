@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,9 @@
 #include "document/numbering.h"
 
 namespace quirelane::engine {
+namespace standalone {
+class numbering_source;
+}
 
 // A list instance a part adds to its numbering part, so that its items show the numbers they
 // show in the source: a copy of the instance `like` (its level formats kept) that starts each
@@ -27,8 +31,9 @@ struct added_list {
 
 // What a standalone run changes in each part, beyond its body's elements.
 struct standalone_part {
-    // Lists: added to the numbering part.
+    // Lists: added to the numbering part; the list instances the part's body names.
     std::vector<added_list> lists;
+    std::set<std::string> num_ids;
     // Notes: the first footnote's and endnote's numbers, when they are not 1.
     std::optional<int> footnote_start;
     std::optional<int> endnote_start;
@@ -52,6 +57,8 @@ struct standalone_plan {
     // Sections: the section properties of the breaks that end a part, made continuous: copies
     // that outlive the main part's tree.
     document::kept_elements sections;
+    // Lists: the source's numbering part, read once for the run.
+    std::shared_ptr<const standalone::numbering_source> numbering;
     // Lists: by paragraph, the list instance it is numbered in within its part, where that is
     // not its own.
     std::map<std::size_t, std::string> paragraph_lists;

@@ -1,0 +1,327 @@
+#include "engine/standalone/list_numbering.h"
+
+#include <algorithm>
+#include <map>
+
+#include "document/c_handles.h"
+#include "document/child_stream.h"
+#include "document/element_serialiser.h"
+#include "document/entry_pipe.h"
+#include "document/limits.h"
+#include "document/wordml_edit.h"
+#include "document/xml_names.h"
+#include "document/xml_parser.h"
+#include "engine/standalone/attribute_values.h"
+#include "engine/standalone/parsed_part.h"
+
+namespace quirelane::engine::standalone {
+namespace {
+
+using document::as_view;
+using document::is_element;
+using document::numbering_definitions;
+
+constexpr std::string_view marker = "<!--quirelane numbering-->";
+
+// The list instances a part names anywhere (w:numId, in any namespace), read as it streams.
+struct named_lists {
+    std::set<std::string>& ids;
+    bool failed = false;
+};
+
+void on_start(void* context, const xmlChar* local_name, const xmlChar*, const xmlChar*, int,
+              const xmlChar**, int attribute_count, int, const xmlChar** attributes) noexcept {
+    auto& named = *static_cast<named_lists*>(document::stream_user(context));
+    if (as_view(local_name) != "numId") return;
+    try {
+        for (int i = 0; i < attribute_count; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            if (as_view(a[0]) != "val") continue;
+            named.ids.emplace(reinterpret_cast<const char*>(a[3]),
+                              static_cast<std::size_t>(a[4] - a[3]));
+        }
+    } catch (...) {
+        named.failed = true;
+        document::stop_stream(context);
+    }
+}
+
+bool ends_with_xml(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string end(name.substr(name.size() - 4));
+    std::transform(end.begin(), end.end(), end.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return end == ".xml";
+}
+
+// A copy of the abstract definition `of` (a node of `doc`) as list `id`, whose levels start at
+// `starts`: a reader of the part alone shows a level that has no item yet at its start, so the
+// copy's starts are the numbers the source stands at. What ties it to a style (its levels'
+// paragraph styles, a numbering style link) stays with the original.
+xmlNode* abstract_copy(xmlDoc* doc, xmlNode* of, const std::string& id, const std::string& ns,
+                       const std::array<int, numbering_definitions::level_count>& starts) {
+    xmlNode* copy = nullptr;
+    if (xmlDOMWrapCloneNode(nullptr, doc, of, &copy, doc, of->parent, 1, 0) != 0 || !copy) {
+        throw error("out of memory");
+    }
+    document::set_attribute(copy, "abstractNumId", id);
+    for (xmlNode* c = copy->children; c;) {
+        xmlNode* next = c->next;
+        if (is_element(c, ns, "nsid") || is_element(c, ns, "tmpl") ||
+            is_element(c, ns, "styleLink") || is_element(c, ns, "numStyleLink")) {
+            document::xml_node_ptr dropped(c);
+        } else if (is_element(c, ns, "lvl")) {
+            const auto level = whole_number(document::attribute(c, ns, "ilvl").value_or(""));
+            if (level && *level >= 0 && *level < numbering_definitions::level_count) {
+                xmlNode* start = document::child_named(c, "start");
+                if (!start) {
+                    start = document::new_element(c, "start");
+                    document::insert_child(c, start, {});
+                }
+                document::set_attribute(start, "val",
+                                        std::to_string(starts[static_cast<std::size_t>(*level)]));
+            }
+            if (xmlNode* style = document::child_named(c, "pStyle")) {
+                document::xml_node_ptr dropped(style);
+            }
+        }
+        c = next;
+    }
+    return copy;
+}
+
+}  // namespace
+
+numbering_source::numbering_source(const document::wordml_package& package,
+                                   const stop_request& stop) {
+    const document::zip_entry* entry = package.numbering_part;
+    if (!entry) return;
+    entry_name_ = entry->name;
+    document::element_serialiser serialiser;
+    document::child_stream stream;
+    stream.is_parent = [](const xmlNode* e) {
+        return e->parent && e->parent->type == XML_DOCUMENT_NODE;
+    };
+    stream.take = [&](xmlNode* child) {
+        const xmlNode* root = child->parent;
+        const std::string ns = root && root->ns ? std::string(as_view(root->ns->href)) : "";
+        definitions_.add(child, ns);
+        element e;
+        if (is_element(child, ns, "abstractNum")) {
+            e.what = kind::abstract;
+            e.id = document::attribute(child, ns, "abstractNumId").value_or("");
+        } else if (is_element(child, ns, "num")) {
+            e.what = kind::instance;
+            e.id = document::attribute(child, ns, "numId").value_or("");
+            if (const xmlNode* a = document::child_named(child, "abstractNumId")) {
+                e.abstract_id = document::attribute(a, ns, "val").value_or("");
+            }
+        }
+        const std::string_view text = serialiser.serialise(child->doc, child);
+        e.offset = texts_.size();
+        e.size = text.size();
+        texts_.append(text);
+        elements_.push_back(std::move(e));
+    };
+    document::xml_doc_ptr tree;
+    document::consume_while_inflating(
+        package.package, *entry, document::limits::max_parsed_part_bytes,
+        [&](const document::piece_source& pieces) {
+            tree = document::parse_streaming_children(pieces, entry->name, stream);
+        },
+        stop);
+    definitions_.link_styles(package.styles);
+
+    // The text around the root's elements: the root, empty, with a marker where they go.
+    xmlNode* root = xmlDocGetRootElement(tree.get());
+    xmlNode* place =
+        root ? xmlNewDocComment(tree.get(), document::as_xml("quirelane numbering")) : nullptr;
+    if (!place) throw error("out of memory");
+    xmlAddChild(root, place);
+    const std::string whole = serialise_document(tree.get());
+    const std::size_t at = whole.find(marker);
+    if (at == std::string::npos)
+        throw error(entry->name + ": the numbering part cannot be written");
+    head_ = whole.substr(0, at);
+    tail_ = whole.substr(at + marker.size());
+}
+
+list_numbering::list_numbering(const numbering_source& source,
+                               const document::wordml_package& package, bool needed,
+                               const stop_request& stop)
+    : source_(source) {
+    if (!needed || !source.present()) return;
+    std::set<std::string> named_outside_body;
+    // A part that cannot be read for what it numbers keeps every list.
+    bool keep_all = false;
+    for (const auto& style : package.styles) {
+        if (style.num_id) named_outside_body.insert(*style.num_id);
+    }
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = on_start;
+    for (const document::zip_entry& entry : package.package.entries()) {
+        if (!ends_with_xml(entry.name) || &entry == package.main_part ||
+            entry.name == source.entry_name() || entry.name == "[Content_Types].xml") {
+            continue;
+        }
+        named_lists named{named_outside_body};
+        try {
+            document::consume_while_inflating(
+                package.package, entry, document::limits::max_parsed_part_bytes,
+                [&](const document::piece_source& pieces) {
+                    document::stream_xml(pieces, entry.name, sax, &named);
+                },
+                stop);
+        } catch (const error&) {
+            named.failed = true;
+        }
+        if (named.failed) {
+            keep_all = true;
+            break;
+        }
+    }
+
+    const auto& elements = source.elements();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto& e = elements[i];
+        if (e.what == numbering_source::kind::abstract) {
+            abstracts_[e.id].push_back(i);
+            last_abstract_ = i;
+            next_abstract_id_ =
+                std::max<long>(next_abstract_id_, long{whole_number(e.id).value_or(0)} + 1);
+        } else if (e.what == numbering_source::kind::instance) {
+            instances_[e.id].push_back(i);
+            last_instance_ = i;
+        }
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto& e = elements[i];
+        if (keep_all || e.what == numbering_source::kind::other) {
+            kept_by_every_part_.insert(i);
+        }
+    }
+    for (const std::string& id : named_outside_body) keep_instance(id, kept_by_every_part_);
+}
+
+void list_numbering::keep_instance(const std::string& id, std::set<std::size_t>& kept) const {
+    const auto instances = instances_.find(id);
+    if (instances == instances_.end()) return;
+    for (std::size_t instance : instances->second) {
+        kept.insert(instance);
+        const auto abstract = abstracts_.find(source_.elements()[instance].abstract_id);
+        if (abstract != abstracts_.end())
+            kept.insert(abstract->second.begin(), abstract->second.end());
+    }
+}
+
+std::optional<std::pair<std::string, std::string>> list_numbering::with(
+    const std::vector<added_list>& lists, const std::set<std::string>& used) const {
+    if (lists.empty() || !source_.present()) return std::nullopt;
+    const auto& elements = source_.elements();
+    std::set<std::size_t> kept = kept_by_every_part_;
+    for (const std::string& id : used) keep_instance(id, kept);
+    const auto& abstracts = abstracts_;
+    const auto& instances = instances_;
+    long next_abstract_id = next_abstract_id_;
+
+    // The added lists are made in a small tree of the definitions they copy.
+    struct copied {
+        const added_list* list;
+        std::size_t like;      // element index of the instance it copies
+        std::size_t abstract;  // and of the definition that instance counts in
+    };
+    std::vector<copied> made;
+    std::string scratch_text = source_.head();
+    std::set<std::size_t> in_scratch;
+    std::vector<std::size_t> scratch_order;
+    for (const added_list& list : lists) {
+        const auto like = instances.find(list.like);
+        const auto* definition = source_.definitions().abstract_of(list.like);
+        if (like == instances.end() || !definition) continue;
+        const auto abstract = abstracts.find(definition->id);
+        if (abstract == abstracts.end()) continue;
+        made.push_back({&list, like->second.back(), abstract->second.back()});
+        for (std::size_t i : {like->second.back(), abstract->second.back()}) {
+            if (!in_scratch.insert(i).second) continue;
+            scratch_order.push_back(i);
+            scratch_text += source_.text_of(elements[i]);
+        }
+    }
+    scratch_text += source_.tail();
+    const auto scratch = document::parse_xml(scratch_text, source_.entry_name());
+    xmlDoc* doc = scratch.get();
+    xmlNode* root = xmlDocGetRootElement(doc);
+    const std::string ns = root_namespace(doc);
+    std::map<std::size_t, xmlNode*> scratch_node;  // by element index
+    {
+        auto index = scratch_order.begin();
+        for (xmlNode* n = root->children; n && index != scratch_order.end(); n = n->next) {
+            if (n->type == XML_ELEMENT_NODE) scratch_node[*index++] = n;
+        }
+    }
+
+    document::element_serialiser serialiser;
+    std::string added_abstracts, added_instances;
+    for (const copied& c : made) {
+        const std::string abstract_id = std::to_string(next_abstract_id++);
+        const document::xml_node_ptr abstract(
+            abstract_copy(doc, scratch_node.at(c.abstract), abstract_id, ns, c.list->starts));
+        xmlAddChild(root, abstract.get());
+        added_abstracts += serialiser.serialise(doc, abstract.get());
+
+        const document::xml_node_ptr num(document::new_element(root, "num"));
+        xmlAddChild(root, num.get());
+        document::set_attribute(num.get(), "numId", c.list->num_id);
+        xmlNode* abstract_reference = document::new_element(root, "abstractNumId");
+        xmlAddChild(num.get(), abstract_reference);
+        document::set_attribute(abstract_reference, "val", abstract_id);
+        for (int l = 0; l < numbering_definitions::level_count; ++l) {
+            xmlNode* override_element = document::new_element(root, "lvlOverride");
+            xmlAddChild(num.get(), override_element);
+            document::set_attribute(override_element, "ilvl", std::to_string(l));
+            xmlNode* start = document::new_element(root, "startOverride");
+            xmlAddChild(override_element, start);
+            document::set_attribute(start, "val",
+                                    std::to_string(c.list->starts[static_cast<std::size_t>(l)]));
+            // The source instance's own format for the level goes along.
+            for (xmlNode* o = scratch_node.at(c.like)->children; o; o = o->next) {
+                if (!is_element(o, ns, "lvlOverride") ||
+                    document::attribute(o, ns, "ilvl").value_or("") != std::to_string(l)) {
+                    continue;
+                }
+                xmlNode* format = document::child_named(o, "lvl");
+                if (!format) continue;
+                xmlNode* copy = nullptr;
+                if (xmlDOMWrapCloneNode(nullptr, doc, format, &copy, doc, override_element, 1, 0) ==
+                        0 &&
+                    copy) {
+                    xmlAddChild(override_element, copy);
+                }
+            }
+        }
+        added_instances += serialiser.serialise(doc, num.get());
+    }
+
+    // The source's elements the part keeps, in order, the added definitions after the source's
+    // definitions and the added instances after its instances.
+    std::string text = source_.head();
+    bool abstracts_added = false, instances_added = false;
+    for (std::size_t i : kept) {
+        if (!abstracts_added && last_abstract_ && i > *last_abstract_) {
+            text += added_abstracts;
+            abstracts_added = true;
+        }
+        if (!instances_added && last_instance_ && i > *last_instance_) {
+            text += added_instances;
+            instances_added = true;
+        }
+        text += source_.text_of(elements[i]);
+    }
+    if (!abstracts_added) text += added_abstracts;
+    if (!instances_added) text += added_instances;
+    text += source_.tail();
+    return std::pair{source_.entry_name(), std::move(text)};
+}
+
+}  // namespace quirelane::engine::standalone
