@@ -44,6 +44,8 @@ void link_census::plan(const part_layout& layout, standalone_plan& plan) {
         if (it == bookmarks_.end()) return std::nullopt;
         return layout.part_of(it->second);
     };
+    for (const auto& [name, element] : bookmarks_)
+        plan.bookmark_parts[name] = layout.part_of(element);
     std::vector<std::map<std::string, std::string>> link_ids(layout.count());  // file -> id
     std::vector<std::size_t> next_link(layout.count(), 1);
     for (const auto& l : links_) {

@@ -75,6 +75,9 @@ struct standalone_plan {
     // By field, the instruction a hyperlink field to a bookmark in another part takes: the same
     // link, to that part's file.
     std::map<std::size_t, std::string> retargeted_fields;
+    // The part each of the body's bookmarks stands in, by name, for the links of the stories
+    // beside the body.
+    std::map<std::string, std::size_t> bookmark_parts;
 };
 
 }  // namespace quirelane::engine

@@ -1,0 +1,183 @@
+#include "engine/standalone/story_links.h"
+
+#include <vector>
+
+#include "document/c_handles.h"
+#include "document/child_stream.h"
+#include "document/entry_pipe.h"
+#include "document/error.h"
+#include "document/limits.h"
+#include "document/wordml_edit.h"
+#include "document/xml_names.h"
+#include "document/xml_walk.h"
+#include "engine/standalone/fields.h"
+
+namespace quirelane::engine::standalone {
+namespace {
+
+using document::as_view;
+using document::is_element;
+
+// The bookmark names a story's hyperlinks and field instructions give, as it streams.
+class bookmark_scan final : public document::child_observer {
+  public:
+    explicit bookmark_scan(std::set<std::string>& names)
+        : names_(names), fields_([this](std::string_view instruction, bool, const walk_step&) {
+              if (auto name = referenced_bookmark(instruction)) names_.insert(std::move(*name));
+              if (auto name = linked_bookmark(instruction)) names_.insert(std::move(*name));
+          }) {}
+
+    void parent_started(std::string_view ns) override { ns_ = std::string(ns); }
+    void start(int depth, std::string_view local_name, std::string_view ns,
+               const document::sax_attributes& attributes) override {
+        if (ns != ns_) return;
+        if (local_name == "hyperlink") {
+            if (auto anchor = attributes.find("anchor", ns_)) names_.emplace(*anchor);
+        }
+        fields_.start(depth, local_name, attributes, ns_, {});
+    }
+    void end(int depth, std::string_view, std::string_view) override { fields_.end(depth); }
+    void text(int depth, std::string_view text) override { fields_.text(depth, text); }
+
+  private:
+    std::set<std::string>& names_;
+    std::string ns_;
+    field_reader fields_;
+};
+
+// A complex field in a tree: its field characters and instruction text elements.
+struct tree_field {
+    xmlNode* begin = nullptr;
+    std::vector<xmlNode*> instructions;
+    std::string instruction;
+    xmlNode* separate = nullptr;
+    xmlNode* end = nullptr;
+    bool instruction_done = false;
+    bool nested = false;
+};
+
+// Replaces an element's text by `text`.
+void set_text(xmlNode* element, const std::string& text) {
+    while (element->children) document::xml_node_ptr old(element->children);
+    xmlNode* node = xmlNewDocText(element->doc, document::as_xml(text.c_str()));
+    if (!node) throw error("out of memory");
+    xmlAddChild(element, node);
+}
+
+}  // namespace
+
+std::set<std::string> story_bookmarks(const document::zip_package& package,
+                                      const document::zip_entry& entry) {
+    std::set<std::string> names;
+    bookmark_scan scan(names);
+    document::child_stream stream;
+    stream.is_parent = [](const xmlNode* e) {
+        return e->parent && e->parent->type == XML_DOCUMENT_NODE;
+    };
+    stream.build = [](std::string_view, std::string_view) { return false; };
+    stream.observer = &scan;
+    document::consume_while_inflating(package, entry, document::limits::max_parsed_part_bytes,
+                                      [&](const document::piece_source& pieces) {
+                                          document::parse_streaming_children(pieces, entry.name,
+                                                                             stream);
+                                      });
+    return names;
+}
+
+bool edit_story(xmlDoc* story, const std::string& ns, const story_targets& targets) {
+    xmlNode* root = xmlDocGetRootElement(story);
+    if (!root) return false;
+    bool changed = false;
+    std::vector<tree_field> open, done;
+    std::vector<xmlNode*> simple;
+    for (xmlNode* n = root; n; n = document::next_element(n, root)) {
+        if (!n->ns || as_view(n->ns->href) != ns) continue;
+        const std::string_view name = as_view(n->name);
+        if (name == "hyperlink") {
+            const auto anchor = document::attribute(n, ns, "anchor");
+            bool external = false;
+            for (std::string_view r : {document::transitional_relationships_namespace,
+                                       document::strict_relationships_namespace}) {
+                external = external || xmlHasNsProp(n, document::as_xml("id"),
+                                                    document::as_xml(std::string(r).c_str()));
+            }
+            if (!anchor || external) continue;
+            const auto file = targets.file_of(*anchor);
+            if (!file) continue;
+            const std::string id = targets.relationship_to(*file);
+            const std::string uri(ns == document::strict_main_namespace
+                                      ? document::strict_relationships_namespace
+                                      : document::transitional_relationships_namespace);
+            xmlNs* r = xmlSearchNsByHref(n->doc, n, document::as_xml(uri.c_str()));
+            if (!r) r = xmlNewNs(n, document::as_xml(uri.c_str()), document::as_xml("r"));
+            if (!r || !xmlSetNsProp(n, r, document::as_xml("id"), document::as_xml(id.c_str()))) {
+                throw error("out of memory");
+            }
+            changed = true;
+        } else if (name == "fldSimple") {
+            simple.push_back(n);
+        } else if (name == "fldChar") {
+            const std::string type = document::attribute(n, ns, "fldCharType").value_or("");
+            if (type == "begin") {
+                if (!open.empty() && !open.back().instruction_done) open.back().nested = true;
+                open.push_back({n});
+            } else if (!open.empty()) {
+                tree_field& f = open.back();
+                f.instruction_done = true;
+                if (type == "separate") f.separate = n;
+                if (type == "end") {
+                    f.end = n;
+                    done.push_back(std::move(f));
+                    open.pop_back();
+                }
+            }
+        } else if (name == "instrText" && !open.empty() && !open.back().instruction_done) {
+            open.back().instructions.push_back(n);
+            const document::xml_char_ptr text(xmlNodeGetContent(n));
+            if (text) open.back().instruction += as_view(text.get());
+        }
+    }
+
+    for (tree_field& f : done) {
+        if (f.nested) continue;
+        if (auto bookmark = referenced_bookmark(f.instruction);
+            bookmark && targets.file_of(*bookmark)) {
+            // The result stays; the field around it goes.
+            for (xmlNode* e : f.instructions) document::xml_node_ptr gone(e);
+            for (xmlNode* e : {f.begin, f.separate, f.end}) {
+                if (e) document::xml_node_ptr gone(e);
+            }
+            changed = true;
+        } else if (auto linked = linked_bookmark(f.instruction);
+                   linked && !f.instructions.empty()) {
+            const auto file = targets.file_of(*linked);
+            if (!file || file->find_first_of("\"\\") != std::string::npos) continue;
+            set_text(f.instructions.front(), instruction_to_file(f.instruction, *file));
+            xmlNodeSetSpacePreserve(f.instructions.front(), 1);
+            for (std::size_t i = 1; i < f.instructions.size(); ++i) {
+                document::xml_node_ptr gone(f.instructions[i]);
+            }
+            changed = true;
+        }
+    }
+    for (xmlNode* f : simple) {
+        const std::string instruction = document::attribute(f, ns, "instr").value_or("");
+        if (auto bookmark = referenced_bookmark(instruction);
+            bookmark && targets.file_of(*bookmark)) {
+            while (xmlNode* child = f->children) {
+                xmlUnlinkNode(child);
+                xmlAddPrevSibling(f, child);
+            }
+            document::xml_node_ptr gone(f);
+            changed = true;
+        } else if (auto linked = linked_bookmark(instruction)) {
+            const auto file = targets.file_of(*linked);
+            if (!file || file->find_first_of("\"\\") != std::string::npos) continue;
+            document::set_attribute(f, "instr", instruction_to_file(instruction, *file));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+}  // namespace quirelane::engine::standalone
