@@ -10,8 +10,9 @@
 
 #include "document/element_serialiser.h"
 #include "document/error.h"
+#include "document/package_manifest.h"
 #include "document/part_names.h"
-#include "document/wordml_package.h"
+#include "document/part_text.h"
 #include "document/xml_names.h"
 #include "document/xml_parser.h"
 #include "document/xml_walk.h"
@@ -19,16 +20,10 @@
 namespace quirelane::document {
 namespace {
 
-constexpr std::string_view relationships_namespace =
-    "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr std::string_view content_types_namespace =
-    "http://schemas.openxmlformats.org/package/2006/content-types";
-constexpr std::string_view relationships_content_type =
-    "application/vnd.openxmlformats-package.relationships+xml";
 // The namespaces of attributes holding a relationship id (r:id, r:embed...).
 constexpr std::string_view id_namespaces[] = {
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
-    "http://purl.oclc.org/ooxml/officeDocument/relationships",
+    transitional_relationships_namespace,
+    strict_relationships_namespace,
 };
 // VML's o:relid also holds one.
 constexpr std::string_view vml_office_namespace = "urn:schemas-microsoft-com:office:office";
@@ -39,55 +34,21 @@ constexpr std::string_view w16cid_namespace =
 constexpr std::string_view w16cex_namespace =
     "http://schemas.microsoft.com/office/word/2018/wordml/cex";
 
-constexpr std::string_view office_type_prefixes[] = {
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/",
-    "http://purl.oclc.org/ooxml/officeDocument/relationships/",
-};
-constexpr std::string_view microsoft_type_prefix = "http://schemas.microsoft.com/office/";
-
-// Relationship types whose targets a part's content names by relationship id, so that a part
-// not naming them does not need them. Any type not here stays whatever the body holds.
-constexpr std::string_view types_named_by_id[] = {
-    "image",          "hyperlink",   "chart",         "chartEx",           "oleObject",
-    "package",        "diagramData", "diagramLayout", "diagramQuickStyle", "diagramColors",
-    "diagramDrawing", "subDocument", "aFChunk",       "control",           "video",
-    "audio",          "media",       "hdphoto",       "model3d",
-};
-
-enum class relationship_kind {
-    other,  // stays
-    named_by_id,
-    header_footer,  // named by id from section properties
-    settings,
-    footnotes,
-    endnotes,
-    comments,
-    comments_extended,
-    comments_ids,
-    comments_extensible,
-};
-
-relationship_kind kind_of(std::string_view type) {
-    std::string_view name;
-    for (std::string_view prefix : office_type_prefixes) {
-        if (type.starts_with(prefix)) name = type.substr(prefix.size());
+// The kinds of the main part's relationships whose parts the pruner reads.
+bool is_read_here(relationship_kind k) {
+    switch (k) {
+        case relationship_kind::settings:
+        case relationship_kind::header_footer:
+        case relationship_kind::footnotes:
+        case relationship_kind::endnotes:
+        case relationship_kind::comments:
+        case relationship_kind::comments_extended:
+        case relationship_kind::comments_ids:
+        case relationship_kind::comments_extensible:
+            return true;
+        default:
+            return false;
     }
-    if (name.empty() && type.starts_with(microsoft_type_prefix)) {
-        name = type.substr(type.rfind('/') + 1);
-    }
-    if (name.empty()) return relationship_kind::other;
-    if (name == "header" || name == "footer") return relationship_kind::header_footer;
-    if (name == "settings") return relationship_kind::settings;
-    if (name == "footnotes") return relationship_kind::footnotes;
-    if (name == "endnotes") return relationship_kind::endnotes;
-    if (name == "comments") return relationship_kind::comments;
-    if (name == "commentsExtended") return relationship_kind::comments_extended;
-    if (name == "commentsIds") return relationship_kind::comments_ids;
-    if (name == "commentsExtensible") return relationship_kind::comments_extensible;
-    for (std::string_view t : types_named_by_id) {
-        if (name == t) return relationship_kind::named_by_id;
-    }
-    return relationship_kind::other;
 }
 
 bool dropped_when_unnamed(relationship_kind k) {
@@ -104,107 +65,11 @@ std::string attribute_text(const xmlAttr* a) {
     return std::string(as_view(value.get()));
 }
 
-template <typename T>
-T* made(T* p, const std::string& what) {
-    if (!p) throw error("out of memory serialising " + what);
-    return p;
-}
-
-// "%20" and the like decoded; a malformed escape stays as it is.
-std::string percent_decoded(std::string_view name) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '%' && i + 2 < name.size() && hex(name[i + 1]) >= 0 &&
-            hex(name[i + 2]) >= 0) {
-            out += static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2]));
-            i += 2;
-        } else {
-            out += name[i];
-        }
-    }
-    return out;
-}
-
-// The whole document as text, without the line break the serialiser ends it with.
-std::string dump(xmlDoc* doc, const std::string& name) {
-    xmlChar* mem = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
-    const xml_char_ptr owned(mem);
-    if (!mem) throw error("cannot serialise " + name);
-    std::string text(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(size));
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-constexpr std::string_view marker = "quirelane kept children 8d41c7b2";
-
-// A part as the text of each child of its root and the text around them, so that the part
-// holding only some of its root's children is a concatenation.
-struct split_part {
-    std::string before, after;
-    std::vector<std::string> children;
-
-    std::string render(const std::vector<bool>& kept,
-                       const std::vector<std::string>& extra = {}) const {
-        std::size_t size = before.size() + after.size();
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            if (kept[i]) size += children[i].size();
-        }
-        for (const auto& e : extra) size += e.size();
-        std::string out;
-        out.reserve(size);
-        out += before;
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            if (kept[i]) out += children[i];
-        }
-        for (const auto& e : extra) out += e;
-        out += after;
-        return out;
-    }
-};
-
-// Splits a parsed part at its root's children; the root loses them.
-split_part split_at_root_children(xmlDoc* doc, const std::string& name) {
-    xmlNode* root = xmlDocGetRootElement(doc);
-    split_part part;
-    element_serialiser serialiser;
-    for (xmlNode* c = root->children; c; c = c->next) {
-        part.children.emplace_back(serialiser.serialise(doc, c));
-    }
-    while (root->children) {
-        const xml_node_ptr gone(root->children);
-    }
-    const xml_node_ptr mark(made(xmlNewDocComment(doc, as_xml(std::string(marker).c_str())), name));
-    xmlAddChild(root, mark.get());
-    const std::string text = dump(doc, name);
-    const std::string comment = "<!--" + std::string(marker) + "-->";
-    const auto at = text.find(comment);
-    if (at == std::string::npos || text.find(comment, at + 1) != std::string::npos) {
-        throw error("cannot serialise " + name);
-    }
-    part.before = text.substr(0, at);
-    part.after = text.substr(at + comment.size());
-    return part;
-}
-
 // A relationships part's root with no children, in the relationships namespace bound to
 // `prefix` (none: the default namespace).
 xmlNode* new_relationships_root(xmlDoc* doc, const std::optional<std::string>& prefix,
                                 const std::string& name) {
-    xmlNode* root = made(xmlNewDocNode(doc, nullptr, as_xml("Relationships"), nullptr), name);
-    xmlDocSetRootElement(doc, root);
-    xmlNs* ns = made(xmlNewNs(root, as_xml(std::string(relationships_namespace).c_str()),
-                              prefix ? as_xml(prefix->c_str()) : nullptr),
-                     name);
-    xmlSetNs(root, ns);
-    return root;
+    return new_root(doc, "Relationships", relationships_namespace, prefix, name);
 }
 
 xmlNode* add_relationship_element(xmlNode* root, const added_relationship& r,
@@ -217,26 +82,6 @@ xmlNode* add_relationship_element(xmlNode* root, const added_relationship& r,
     return e;
 }
 
-struct relationship {
-    std::string id;
-    std::optional<zip_uint64_t> target;  // the entry of an internal target that exists
-    bool external = false;
-    relationship_kind kind = relationship_kind::other;
-    std::size_t child = 0;  // its element's place among its root's children
-};
-
-// A part and its relationships; the package itself is one more, after the entries.
-struct part_node {
-    std::optional<zip_uint64_t> rels_entry;
-    std::vector<relationship> rels;
-};
-
-// A relationships part that may be rewritten.
-struct relationships_text {
-    split_part text;
-    std::optional<std::string> prefix;  // of its root element
-};
-
 // A note or comment of a notes or comments part.
 struct note {
     std::string id;
@@ -248,7 +93,7 @@ struct note {
 struct notes_part {
     zip_uint64_t entry = 0;
     relationship_kind kind = relationship_kind::footnotes;
-    split_part text;
+    part_text text;
     std::vector<std::optional<std::size_t>> note_at;  // by child: the note it is
     std::vector<note> notes;
     std::unordered_map<std::string, std::vector<std::size_t>> by_id;
@@ -259,18 +104,10 @@ struct notes_part {
 struct comments_companion {
     zip_uint64_t entry = 0;
     relationship_kind kind = relationship_kind::comments_extended;
-    split_part text;
+    part_text text;
     // By child: the paragraph id it belongs to (the durable id for commentsExtensible).
     std::vector<std::optional<std::string>> key;
     std::vector<std::optional<std::string>> durable_id;  // commentsIds only
-};
-
-struct content_types_part {
-    zip_uint64_t entry = 0;
-    split_part text;
-    std::vector<std::optional<zip_uint64_t>> override_of;  // by child: the entry it names
-    // The child added for a relationships part of the main part that the source lacks.
-    std::optional<std::size_t> main_rels_override;
 };
 
 }  // namespace
@@ -278,29 +115,35 @@ struct content_types_part {
 struct package_pruner::source {
     // The package being read, while the pruner is made; select() needs only the entries' names.
     const zip_package* package;
-    std::vector<std::string> names;
+    package_manifest manifest;
     std::size_t entry_count;
-    std::unordered_map<std::string, zip_uint64_t> by_name;
     zip_uint64_t main = 0;
     std::string main_name;
-    std::vector<part_node> nodes;  // by entry index, then the package root
+    // By entry index, then the package root: the relationships read and followed, nullptr for a
+    // part without them.
+    std::vector<const part_relationships*> nodes;
     std::vector<bool> reached_in_source;
     std::vector<std::size_t> orphans_with_rels;  // unreached parts whose relationships we follow
     std::set<std::string> main_ids;
-    std::unordered_map<std::size_t, relationships_text> rewritable_rels;  // by part
     std::set<std::string> settings_footnotes, settings_endnotes;
     std::vector<notes_part> notes_parts;
     std::vector<comments_companion> companions;
     std::unordered_map<zip_uint64_t, part_references> story_refs;  // headers and footers
-    std::optional<content_types_part> content_types;
+    const content_types* types = nullptr;
+    // The content types' override for a relationships part of the main part that the source
+    // lacks, when relationships are added to it.
+    std::optional<std::string> main_rels_override;
 
-    source(const zip_package& pkg, const zip_entry& main_part);
+    source(const zip_package& pkg, const zip_entry& main_part, package_manifest&& parts);
 
     std::size_t root() const { return entry_count; }
-    std::optional<zip_uint64_t> entry_named(std::string_view name) const;
     const zip_entry& entry(zip_uint64_t i) const { return package->entries()[i]; }
-    std::string_view name_of(std::size_t node) const {
-        return node == root() ? std::string_view{} : std::string_view(names[node]);
+    const std::vector<relationship>& relationships_of(std::size_t node) const {
+        static const std::vector<relationship> none;
+        return nodes[node] ? nodes[node]->relationships : none;
+    }
+    std::optional<zip_uint64_t> relationships_entry_of(std::size_t node) const {
+        return nodes[node] ? nodes[node]->entry : std::nullopt;
     }
     void read_relationships(std::size_t node, bool keep_text);
     void read_settings(zip_uint64_t i);
@@ -324,51 +167,12 @@ xml_doc_ptr parse_entry(const zip_package& pkg, const zip_entry& e) {
 
 }  // namespace
 
-std::optional<zip_uint64_t> package_pruner::source::entry_named(std::string_view name) const {
-    if (name.empty()) return std::nullopt;
-    if (auto it = by_name.find(fold_part_name(name)); it != by_name.end()) return it->second;
-    if (name.find('%') != std::string_view::npos) {
-        const std::string decoded = percent_decoded(name);
-        if (auto it = by_name.find(fold_part_name(decoded)); it != by_name.end()) {
-            return it->second;
-        }
-    }
-    return std::nullopt;
-}
-
 void package_pruner::source::read_relationships(std::size_t node, bool keep_text) {
-    const std::string part(name_of(node));
-    const auto rels_entry = entry_named(relationships_part_of(part));
-    if (!rels_entry) return;
-    const zip_entry& e = entry(*rels_entry);
-    xml_doc_ptr doc = parse_entry(*package, e);
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!is_element(root, relationships_namespace, "Relationships")) {
-        throw error("damaged package: " + e.name + " is not a relationships part");
+    const part_relationships& read = manifest.relationships(*package, node, keep_text);
+    if (read.entry && !read.root_is_relationships) {
+        throw error("damaged package: " + entry(*read.entry).name + " is not a relationships part");
     }
-    part_node& n = nodes[node];
-    n.rels_entry = rels_entry;
-    std::size_t child = 0;
-    for (xmlNode* c = root->children; c; c = c->next, ++child) {
-        if (!is_element(c, relationships_namespace, "Relationship")) continue;
-        const xml_char_ptr id(xmlGetProp(c, as_xml("Id")));
-        const xml_char_ptr type(xmlGetProp(c, as_xml("Type")));
-        const xml_char_ptr target(xmlGetProp(c, as_xml("Target")));
-        const xml_char_ptr mode(xmlGetProp(c, as_xml("TargetMode")));
-        relationship r;
-        r.id = std::string(as_view(id.get()));
-        r.kind = kind_of(as_view(type.get()));
-        r.external = as_view(mode.get()) == "External";
-        r.child = child;
-        if (!r.external) r.target = entry_named(resolve_part_target(part, as_view(target.get())));
-        n.rels.push_back(std::move(r));
-    }
-    if (keep_text) {
-        relationships_text t;
-        if (root->ns->prefix) t.prefix = std::string(as_view(root->ns->prefix));
-        t.text = split_at_root_children(doc.get(), e.name);
-        rewritable_rels[node] = std::move(t);
-    }
+    nodes[node] = &read;
 }
 
 void package_pruner::source::read_settings(zip_uint64_t i) {
@@ -479,69 +283,50 @@ void package_pruner::source::read_story(zip_uint64_t i) {
 }
 
 void package_pruner::source::read_content_types() {
-    const auto i = entry_named("[Content_Types].xml");
-    if (!i) return;
-    const zip_entry& e = entry(*i);
-    xml_doc_ptr doc = parse_entry(*package, e);
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!is_element(root, content_types_namespace, "Types")) {
-        throw error("damaged package: " + e.name + " names no content types");
-    }
-    content_types_part ct;
-    ct.entry = *i;
+    types = manifest.types(*package);
+    if (!types) return;
     const std::string main_rels = relationships_part_of(main_name);
-    const bool main_rels_missing = !entry_named(main_rels);
     bool main_rels_typed = false;
-    for (xmlNode* c = root->children; c; c = c->next) {
-        std::optional<zip_uint64_t> named;
-        if (is_element(c, content_types_namespace, "Override")) {
-            const xml_char_ptr part(xmlGetProp(c, as_xml("PartName")));
-            std::string_view name = as_view(part.get());
-            if (name.starts_with('/')) name.remove_prefix(1);
-            named = entry_named(name);
-            if (fold_part_name(name) == fold_part_name(main_rels)) main_rels_typed = true;
-        } else if (is_element(c, content_types_namespace, "Default")) {
-            const xml_char_ptr extension(xmlGetProp(c, as_xml("Extension")));
-            if (fold_part_name(as_view(extension.get())) == "rels") main_rels_typed = true;
+    for (const content_types::child& c : types->children) {
+        if (c.kind == content_types::child_kind::override_part) {
+            main_rels_typed |= fold_part_name(c.name) == fold_part_name(main_rels);
+        } else if (c.kind == content_types::child_kind::default_extension) {
+            main_rels_typed |= fold_part_name(c.name) == "rels";
         }
-        ct.override_of.push_back(named);
     }
-    if (main_rels_missing && !main_rels_typed) {
-        xmlNode* o = made(xmlNewChild(root, root->ns, as_xml("Override"), nullptr), e.name);
-        made(xmlNewProp(o, as_xml("PartName"), as_xml(("/" + main_rels).c_str())), e.name);
-        made(xmlNewProp(o, as_xml("ContentType"),
-                        as_xml(std::string(relationships_content_type).c_str())),
-             e.name);
-        ct.main_rels_override = ct.override_of.size();
-        ct.override_of.emplace_back();
-    }
-    ct.text = split_at_root_children(doc.get(), e.name);
-    content_types = std::move(ct);
+    if (manifest.entry_named(main_rels) || main_rels_typed) return;
+    const std::string& name = entry(types->entry).name;
+    const xml_doc_ptr doc(made(xmlNewDoc(as_xml("1.0")), name));
+    xmlNode* root =
+        new_root(doc.get(), "Types", content_types_namespace, types->text.root_prefix, name);
+    xmlNode* o = made(xmlNewChild(root, root->ns, as_xml("Override"), nullptr), name);
+    made(xmlNewProp(o, as_xml("PartName"), as_xml(("/" + main_rels).c_str())), name);
+    made(xmlNewProp(o, as_xml("ContentType"),
+                    as_xml(std::string(relationships_content_type).c_str())),
+         name);
+    element_serialiser serialiser;
+    main_rels_override = std::string(serialiser.serialise(doc.get(), o));
 }
 
-package_pruner::source::source(const zip_package& pkg, const zip_entry& main_part)
+package_pruner::source::source(const zip_package& pkg, const zip_entry& main_part,
+                               package_manifest&& parts)
     : package(&pkg),
+      manifest(std::move(parts)),
       entry_count(pkg.entries().size()),
       main(main_part.index),
       main_name(main_part.name),
-      nodes(pkg.entries().size() + 1),
+      nodes(pkg.entries().size() + 1, nullptr),
       reached_in_source(pkg.entries().size() + 1, false) {
-    for (const zip_entry& e : pkg.entries()) {
-        by_name.emplace(fold_part_name(e.name), e.index);
-        names.push_back(e.name);
-    }
-
     // The main part's relationships first: they say which parts are read here.
     read_relationships(main, true);
     std::vector<std::pair<relationship_kind, zip_uint64_t>> special;
-    for (const relationship& r : nodes[main].rels) {
+    for (const relationship& r : relationships_of(main)) {
         main_ids.insert(r.id);
-        if (r.external || !r.target || *r.target == main) continue;
+        if (r.external || !r.target_entry || *r.target_entry == main) continue;
         bool seen = false;
-        for (const auto& s : special) seen = seen || s.second == *r.target;
-        if (!seen && r.kind != relationship_kind::other &&
-            r.kind != relationship_kind::named_by_id) {
-            special.emplace_back(r.kind, *r.target);
+        for (const auto& s : special) seen = seen || s.second == *r.target_entry;
+        if (!seen && is_read_here(r.kind)) {
+            special.emplace_back(r.kind, *r.target_entry);
         }
     }
     for (const auto& [kind, i] : special) {
@@ -579,12 +364,11 @@ package_pruner::source::source(const zip_package& pkg, const zip_entry& main_par
             read[at] = true;
             read_relationships(at, is_notes_part(at));
         }
-        const part_node& n = nodes[at];
-        if (n.rels_entry) reached_in_source[*n.rels_entry] = true;
-        for (const relationship& r : n.rels) {
-            if (r.external || !r.target || reached_in_source[*r.target]) continue;
-            reached_in_source[*r.target] = true;
-            queue.push_back(*r.target);
+        if (auto rels = relationships_entry_of(at)) reached_in_source[*rels] = true;
+        for (const relationship& r : relationships_of(at)) {
+            if (r.external || !r.target_entry || reached_in_source[*r.target_entry]) continue;
+            reached_in_source[*r.target_entry] = true;
+            queue.push_back(*r.target_entry);
         }
     }
     // Parts the source already left unreached stay, and so does what they relate to. Their
@@ -594,9 +378,9 @@ package_pruner::source::source(const zip_package& pkg, const zip_entry& main_par
         try {
             read_relationships(i, false);
         } catch (const error&) {
-            nodes[i] = {};
+            nodes[i] = nullptr;
         }
-        if (!nodes[i].rels.empty()) orphans_with_rels.push_back(i);
+        if (!relationships_of(i).empty()) orphans_with_rels.push_back(i);
     }
     read_content_types();
     package = nullptr;
@@ -626,7 +410,10 @@ void add_part_references(xmlNode* element, part_references& refs) {
 }
 
 package_pruner::package_pruner(const zip_package& package, const zip_entry& main_part)
-    : source_(std::make_unique<const source>(package, main_part)) {}
+    : package_pruner(package, main_part, package_manifest(package)) {}
+package_pruner::package_pruner(const zip_package& package, const zip_entry& main_part,
+                               package_manifest manifest)
+    : source_(std::make_unique<const source>(package, main_part, std::move(manifest))) {}
 package_pruner::~package_pruner() = default;
 package_pruner::package_pruner(package_pruner&&) noexcept = default;
 package_pruner& package_pruner::operator=(package_pruner&&) noexcept = default;
@@ -647,7 +434,7 @@ package_selection package_pruner::select(const part_references& refs,
             }
         }
     }
-    const std::vector<relationship>& main_rels = s.nodes[s.main].rels;
+    const std::vector<relationship>& main_rels = s.relationships_of(s.main);
 
     // The notes and comments that stay: those named by the body, by the headers and footers
     // that stay, and by the notes that stay, with the separators.
@@ -689,8 +476,8 @@ package_selection package_pruner::select(const part_references& refs,
     for (std::size_t i = 0; i < main_rels.size(); ++i) {
         const relationship& r = main_rels[i];
         if (dropped_when_unnamed(r.kind)) keep_main[i] = refs.relationship_ids.contains(r.id);
-        if (keep_main[i] && r.kind == relationship_kind::header_footer && r.target) {
-            if (auto it = s.story_refs.find(*r.target); it != s.story_refs.end()) {
+        if (keep_main[i] && r.kind == relationship_kind::header_footer && r.target_entry) {
+            if (auto it = s.story_refs.find(*r.target_entry); it != s.story_refs.end()) {
                 want_all(it->second);
             }
         }
@@ -720,7 +507,7 @@ package_selection package_pruner::select(const part_references& refs,
         if (r.kind == relationship_kind::comments) {
             bool has_kept = true;  // a comments part not read is not ours to judge
             for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
-                if (r.target && s.notes_parts[p].entry == *r.target) {
+                if (r.target_entry && s.notes_parts[p].entry == *r.target_entry) {
                     has_kept = false;
                     for (bool k : kept_notes[p]) has_kept = has_kept || k;
                 }
@@ -745,7 +532,7 @@ package_selection package_pruner::select(const part_references& refs,
             const auto& ids = part.notes[i].refs.relationship_ids;
             named.insert(ids.begin(), ids.end());
         }
-        const auto& rels = s.nodes[part.entry].rels;
+        const auto& rels = s.relationships_of(part.entry);
         std::vector<bool> keep(rels.size(), true);
         for (std::size_t i = 0; i < rels.size(); ++i) {
             if (dropped_when_unnamed(rels[i].kind)) keep[i] = named.contains(rels[i].id);
@@ -765,19 +552,21 @@ package_selection package_pruner::select(const part_references& refs,
     for (std::size_t i : s.orphans_with_rels) reach(i);
     for (const auto& a : added) {
         if (a.external) continue;
-        if (auto i = s.entry_named(resolve_part_target(s.main_name, a.target))) reach(*i);
+        if (auto i = s.manifest.entry_named(resolve_part_target(s.main_name, a.target))) {
+            reach(*i);
+        }
     }
     while (!queue.empty()) {
         const std::size_t at = queue.front();
         queue.pop_front();
-        const part_node& n = s.nodes[at];
-        if (n.rels_entry) reached[*n.rels_entry] = true;
+        if (auto rels = s.relationships_entry_of(at)) reached[*rels] = true;
         const auto filter = kept_rels.find(at);
-        for (std::size_t i = 0; i < n.rels.size(); ++i) {
-            const relationship& r = n.rels[i];
-            if (r.external || !r.target) continue;
+        const std::vector<relationship>& rels = s.relationships_of(at);
+        for (std::size_t i = 0; i < rels.size(); ++i) {
+            const relationship& r = rels[i];
+            if (r.external || !r.target_entry) continue;
             if (filter != kept_rels.end() && !filter->second[i]) continue;
-            reach(*r.target);
+            reach(*r.target_entry);
         }
     }
 
@@ -786,43 +575,42 @@ package_selection package_pruner::select(const part_references& refs,
     for (std::size_t i = 0; i < s.entry_count; ++i) {
         out.keep[i] = !s.reached_in_source[i] || reached[i];
     }
-    if (s.content_types) out.keep[s.content_types->entry] = true;
+    if (s.types) out.keep[s.types->entry] = true;
 
     // The relationships parts that lost relationships or gained some.
     for (const auto& [part, keep] : kept_rels) {
-        const auto text = s.rewritable_rels.find(part);
-        const auto& n = s.nodes[part];
+        const part_relationships* n = s.nodes[part];
         const bool adding = part == s.main && !added.empty();
-        if (text == s.rewritable_rels.end() || !n.rels_entry || !out.keep[*n.rels_entry]) continue;
-        std::vector<bool> kept_children(text->second.text.children.size(), true);
+        if (!n || !n->text || !n->entry || !out.keep[*n->entry]) continue;
+        std::vector<bool> kept_children(n->text->children.size(), true);
         bool changed = adding;
         for (std::size_t i = 0; i < keep.size(); ++i) {
             if (keep[i]) continue;
-            kept_children[n.rels[i].child] = false;
+            kept_children[n->relationships[i].child] = false;
             changed = true;
         }
         if (!changed) continue;
         std::vector<std::string> extra;
         if (adding) {
-            const std::string& name = s.names[*n.rels_entry];
+            const std::string name(s.manifest.name_of(*n->entry));
             const xml_doc_ptr doc(made(xmlNewDoc(as_xml("1.0")), name));
-            xmlNode* root = new_relationships_root(doc.get(), text->second.prefix, name);
+            xmlNode* root = new_relationships_root(doc.get(), n->text->root_prefix, name);
             element_serialiser serialiser;
             for (const auto& a : added) {
                 extra.emplace_back(
                     serialiser.serialise(doc.get(), add_relationship_element(root, a, name)));
             }
         }
-        out.replaced[*n.rels_entry] = text->second.text.render(kept_children, extra);
+        out.replaced[*n->entry] = n->text->render(kept_children, extra);
     }
     bool main_rels_added = false;
-    if (!s.nodes[s.main].rels_entry && !added.empty()) {
+    if (!s.relationships_entry_of(s.main) && !added.empty()) {
         const std::string name = relationships_part_of(s.main_name);
         const xml_doc_ptr doc(made(xmlNewDoc(as_xml("1.0")), name));
         doc->standalone = 1;
         xmlNode* root = new_relationships_root(doc.get(), std::nullopt, name);
         for (const auto& a : added) add_relationship_element(root, a, name);
-        out.added[name] = dump(doc.get(), name);
+        out.added[name] = serialised_document(doc.get(), name);
         main_rels_added = true;
     }
 
@@ -865,20 +653,20 @@ package_selection package_pruner::select(const part_references& refs,
     }
 
     // The content types, without the overrides of parts that went.
-    if (const auto& ct = s.content_types) {
-        std::vector<bool> kept_children(ct->override_of.size(), true);
+    if (const content_types* types = s.types) {
+        std::vector<bool> kept_children(types->children.size(), true);
         bool changed = false;
-        for (std::size_t c = 0; c < ct->override_of.size(); ++c) {
-            if (ct->override_of[c] && !out.keep[*ct->override_of[c]]) {
+        for (std::size_t c = 0; c < types->children.size(); ++c) {
+            const auto& part = types->children[c].part;
+            if (part && !out.keep[*part]) {
                 kept_children[c] = false;
                 changed = true;
             }
         }
-        if (ct->main_rels_override) {
-            kept_children[*ct->main_rels_override] = main_rels_added;
-            changed = changed || main_rels_added;
-        }
-        if (changed) out.replaced[ct->entry] = ct->text.render(kept_children);
+        std::vector<std::string> extra;
+        if (main_rels_added && s.main_rels_override) extra.push_back(*s.main_rels_override);
+        if (changed || !extra.empty())
+            out.replaced[types->entry] = types->text.render(kept_children, extra);
     }
     return out;
 }

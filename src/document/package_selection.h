@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/package_manifest.h"
 #include "document/zip_package.h"
 
 namespace quirelane::document {
@@ -63,6 +64,10 @@ class package_pruner {
     // from the package root, [Content_Types].xml, settings, the notes and comments parts (and
     // their companions), headers and footers.
     package_pruner(const zip_package& package, const zip_entry& main_part);
+    // The same, going on from what `manifest` has read of the package already (the reader's
+    // relationships, see wordml_package).
+    package_pruner(const zip_package& package, const zip_entry& main_part,
+                   package_manifest manifest);
     ~package_pruner();
     package_pruner(package_pruner&&) noexcept;
     package_pruner& operator=(package_pruner&&) noexcept;

@@ -23,7 +23,7 @@ struct standalone_run {
     standalone_run(const document::wordml_document& d, standalone_census& census,
                    const body_plan& body)
         : document(d),
-          pruner(d.package(), d.main_part()),
+          pruner(d.package(), d.main_part(), d.parts().manifest),
           plan(census.plan(body, pruner.main_relationship_ids())),
           parts(d.parts()) {
         // What the main part refers to outside its body (an image of its background) stays in
