@@ -41,6 +41,13 @@ std::string part_text::render(const std::vector<bool>& kept,
     return out;
 }
 
+std::optional<std::string> without_children(const part_text& text, const std::vector<bool>& kept) {
+    for (bool k : kept) {
+        if (!k) return text.render(kept);
+    }
+    return std::nullopt;
+}
+
 std::string serialised_document(xmlDoc* doc, const std::string& name) {
     xmlChar* mem = nullptr;
     int size = 0;

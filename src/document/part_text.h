@@ -23,6 +23,9 @@ struct part_text {
                        const std::vector<std::string>& extra = {}) const;
 };
 
+// The part without the children `kept` drops; none when it keeps them all.
+std::optional<std::string> without_children(const part_text& text, const std::vector<bool>& kept);
+
 // Splits a parsed part at its root's children; the root loses them. Throws quirelane::error
 // when the part cannot be serialised.
 part_text split_at_root_children(xmlDoc* doc, const std::string& name);

@@ -1,0 +1,64 @@
+#include "document/comment_companions.h"
+
+#include <string_view>
+
+#include "document/xml_names.h"
+
+namespace quirelane::document {
+
+std::optional<comments_companion> read_comments_companion(xmlDoc* doc, const std::string& name,
+                                                          zip_uint64_t entry,
+                                                          relationship_kind kind) {
+    struct shape {
+        std::string_view ns;
+        const char *root, *child, *key, *durable;
+    };
+    const shape s = kind == relationship_kind::comments_extended
+                        ? shape{w15_namespace, "commentsEx", "commentEx", "paraId", nullptr}
+                    : kind == relationship_kind::comments_ids
+                        ? shape{w16cid_namespace, "commentsIds", "commentId", "paraId", "durableId"}
+                        : shape{w16cex_namespace, "commentsExtensible", "commentExtensible",
+                                "durableId", nullptr};
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!is_element(root, s.ns, s.root)) return std::nullopt;
+    const std::string ns(s.ns);
+    comments_companion p;
+    p.entry = entry;
+    p.kind = kind;
+    for (xmlNode* c = root->children; c; c = c->next) {
+        const bool entry_element = is_element(c, s.ns, s.child);
+        p.key.push_back(entry_element ? attribute(c, ns, s.key) : std::nullopt);
+        p.durable_id.push_back(entry_element && s.durable ? attribute(c, ns, s.durable)
+                                                          : std::nullopt);
+    }
+    p.text = split_at_root_children(doc, name);
+    return p;
+}
+
+std::set<std::string> durable_ids_of(const std::vector<comments_companion>& companions,
+                                     const std::set<std::string>& para_ids) {
+    std::set<std::string> ids;
+    for (const auto& part : companions) {
+        if (part.kind != relationship_kind::comments_ids) continue;
+        for (std::size_t c = 0; c < part.key.size(); ++c) {
+            if (part.key[c] && para_ids.contains(*part.key[c]) && part.durable_id[c]) {
+                ids.insert(*part.durable_id[c]);
+            }
+        }
+    }
+    return ids;
+}
+
+std::vector<bool> kept_companion_children(const comments_companion& companion,
+                                          const std::set<std::string>& kept_para_ids,
+                                          const std::set<std::string>& kept_durable_ids) {
+    const std::set<std::string>& kept_keys =
+        companion.kind == relationship_kind::comments_extensible ? kept_durable_ids : kept_para_ids;
+    std::vector<bool> kept(companion.key.size(), true);
+    for (std::size_t c = 0; c < companion.key.size(); ++c) {
+        if (companion.key[c] && !kept_keys.contains(*companion.key[c])) kept[c] = false;
+    }
+    return kept;
+}
+
+}  // namespace quirelane::document
