@@ -22,6 +22,8 @@ struct comments_companion {
     // By child: the paragraph id it belongs to (the durable id for commentsExtensible).
     std::vector<std::optional<std::string>> key;
     std::vector<std::optional<std::string>> durable_id;  // commentsIds only
+    // commentsExtended only: the paragraph id of the comment a reply answers (w15:paraIdParent).
+    std::vector<std::optional<std::string>> parent_para_id;
 };
 
 // Reads a parsed part of `kind` held in `entry`; none when its root is not what the kind says.
@@ -29,6 +31,12 @@ struct comments_companion {
 std::optional<comments_companion> read_comments_companion(xmlDoc* doc, const std::string& name,
                                                           zip_uint64_t entry,
                                                           relationship_kind kind);
+
+// The comments of `comments` that `kept` keeps (by comment), without the replies whose comment
+// goes, however deep the thread: commentsExtended says which comment a reply answers.
+std::vector<bool> without_orphaned_replies(const std::vector<std::vector<std::string>>& para_ids,
+                                           std::vector<bool> kept,
+                                           const std::vector<comments_companion>& companions);
 
 // The durable ids commentsIds gives to `para_ids`.
 std::set<std::string> durable_ids_of(const std::vector<comments_companion>& companions,

@@ -80,7 +80,10 @@ std::optional<notes_part> read_notes_part(xmlDoc* doc, const std::string& name, 
                        type == "continuationNotice" || named_by_settings->contains(n.id);
         }
         add_part_references(c, n.refs);
-        if (kind == relationship_kind::comments) n.para_ids = paragraph_ids(c);
+        if (kind == relationship_kind::comments) {
+            n.para_ids = paragraph_ids(c);
+            n.author = attribute(c, ns, "author");
+        }
         p.by_id[n.id].push_back(p.notes.size());
         p.note_at.emplace_back(p.notes.size());
         p.notes.push_back(std::move(n));

@@ -30,6 +30,7 @@ struct note {
     bool always = false;  // a separator, or named by the settings
     part_references refs;
     std::vector<std::string> para_ids;  // of a comment's paragraphs (w14:paraId)
+    std::optional<std::string> author;  // of a comment (w:author)
 };
 
 // A footnotes, endnotes or comments part, child by child.

@@ -11,6 +11,7 @@
 #include "document/package_graph.h"
 #include "document/part_names.h"
 #include "document/part_text.h"
+#include "document/people_part.h"
 #include "document/rewritten_content_types.h"
 #include "document/rewritten_relationships.h"
 #include "document/xml_parser.h"
@@ -29,6 +30,7 @@ bool is_read_here(relationship_kind k) {
         case relationship_kind::comments_extended:
         case relationship_kind::comments_ids:
         case relationship_kind::comments_extensible:
+        case relationship_kind::people:
             return true;
         default:
             return false;
@@ -39,9 +41,10 @@ bool dropped_when_unnamed(relationship_kind k) {
     return k == relationship_kind::named_by_id || k == relationship_kind::header_footer;
 }
 
+// The parts that describe the comments, and go when no comment stays.
 bool describes_comments(relationship_kind k) {
     return k == relationship_kind::comments_extended || k == relationship_kind::comments_ids ||
-           k == relationship_kind::comments_extensible;
+           k == relationship_kind::comments_extensible || k == relationship_kind::people;
 }
 
 xml_doc_ptr parse_entry(const zip_package& package, zip_uint64_t i) {
@@ -59,6 +62,7 @@ struct package_pruner::source {
     std::set<std::string> main_ids;
     std::vector<notes_part> notes_parts;
     std::vector<comments_companion> companions;
+    std::vector<people_part> people;
     std::unordered_map<zip_uint64_t, part_references> story_refs;  // headers and footers
     std::optional<package_graph> graph;
     const content_types* types = nullptr;
@@ -113,6 +117,11 @@ package_pruner::source::source(const zip_package& package, const zip_entry& main
                 if (auto p =
                         read_comments_companion(parse_entry(package, i).get(), name, i, kind)) {
                     companions.push_back(std::move(*p));
+                }
+                break;
+            case relationship_kind::people:
+                if (auto p = read_people_part(parse_entry(package, i).get(), name, i)) {
+                    people.push_back(std::move(*p));
                 }
                 break;
             case relationship_kind::header_footer:
@@ -178,20 +187,25 @@ package_selection package_pruner::select(const part_references& refs,
             }
         }
     }
-    const std::vector<std::vector<bool>> kept = kept_notes(s.notes_parts, naming);
+    std::vector<std::vector<bool>> kept = kept_notes(s.notes_parts, naming);
 
-    // The comments part and what describes its comments go when no comment stays.
+    // A reply goes with the comment it answers. The comments part and what describes its
+    // comments go when no comment stays.
     bool comments_part_read = false;
     bool comment_kept = false;
-    std::set<std::string> kept_para_ids;
+    std::set<std::string> kept_para_ids, kept_authors;
     for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
-        if (s.notes_parts[p].kind != relationship_kind::comments) continue;
+        const notes_part& part = s.notes_parts[p];
+        if (part.kind != relationship_kind::comments) continue;
         comments_part_read = true;
+        std::vector<std::vector<std::string>> para_ids;
+        for (const note& n : part.notes) para_ids.push_back(n.para_ids);
+        kept[p] = without_orphaned_replies(para_ids, std::move(kept[p]), s.companions);
         for (std::size_t i = 0; i < kept[p].size(); ++i) {
             if (!kept[p][i]) continue;
             comment_kept = true;
-            const auto& ids = s.notes_parts[p].notes[i].para_ids;
-            kept_para_ids.insert(ids.begin(), ids.end());
+            kept_para_ids.insert(part.notes[i].para_ids.begin(), part.notes[i].para_ids.end());
+            if (part.notes[i].author) kept_authors.insert(*part.notes[i].author);
         }
     }
     for (std::size_t i = 0; i < main_rels.size(); ++i) {
@@ -283,6 +297,15 @@ package_selection package_pruner::select(const part_references& refs,
         if (auto text = without_children(
                 part.text, kept_companion_children(part, kept_para_ids, kept_durable_ids))) {
             out.replaced[part.entry] = std::move(*text);
+        }
+    }
+
+    if (comments_part_read) {
+        for (const auto& part : s.people) {
+            if (!out.keep[part.entry]) continue;
+            if (auto text = without_children(part.text, kept_persons(part, kept_authors))) {
+                out.replaced[part.entry] = std::move(*text);
+            }
         }
     }
 

@@ -36,10 +36,13 @@ struct package_selection {
 // A relationship of the main part is dropped only when its type is one that the body refers to
 // by id (image, hyperlink, header, footer, chart, OLE object, embedded package, diagram parts,
 // sub-document, alternative format chunk, control, media, 3D model) and no id in the references
-// names it; every other relationship stays. The comments part and its companions
-// (commentsExtended, commentsIds, commentsExtensible) go when no comment stays, as in a document
-// Word saves without comments. Parts then stay when they are reached from the package root
-// through relationships that stay; entries the source itself does not reach stay as they are.
+// names it; every other relationship stays. A comment stays exactly when its reference does (in
+// the body, or in a note, header or footer that stays), and a reply only with the comment it
+// answers; their entries in commentsExtended, commentsIds and commentsExtensible go with them,
+// and people keeps the authors of the comments that stay. The comments part, its companions and
+// people go when no comment stays, as in a document Word saves without comments. Parts then stay
+// when they are reached from the package root through relationships that stay; entries the source
+// itself does not reach stay as they are.
 class package_pruner {
   public:
     // Throws quirelane::error when a part it must read is damaged: a relationships part reached

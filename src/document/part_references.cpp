@@ -34,12 +34,10 @@ void add_part_references(xmlNode* element, part_references& refs) {
         }
         if (!n->ns || !is_main_namespace(as_view(n->ns->href))) continue;
         const std::string_view name = as_view(n->name);
-        std::set<std::string>* ids =
-            name == "footnoteReference"  ? &refs.footnote_ids
-            : name == "endnoteReference" ? &refs.endnote_ids
-            : name == "commentReference" || name == "commentRangeStart" || name == "commentRangeEnd"
-                ? &refs.comment_ids
-                : nullptr;
+        std::set<std::string>* ids = name == "footnoteReference"  ? &refs.footnote_ids
+                                     : name == "endnoteReference" ? &refs.endnote_ids
+                                     : name == "commentReference" ? &refs.comment_ids
+                                                                  : nullptr;
         if (!ids) continue;
         if (auto id = attribute(n, std::string(as_view(n->ns->href)), "id")) ids->insert(*id);
     }

@@ -14,8 +14,9 @@ struct part_references {
     // ids the main part uses outside its body (an image of w:background) belong here too, for
     // every part: add_part_references on the main part's tree (body left empty) gathers them once.
     std::set<std::string> relationship_ids;
-    // w:footnoteReference/@w:id, w:endnoteReference/@w:id, and the w:id of w:commentReference,
-    // w:commentRangeStart and w:commentRangeEnd.
+    // w:footnoteReference/@w:id, w:endnoteReference/@w:id and w:commentReference/@w:id. A
+    // comment stays exactly when its reference does: the ends of its range (w:commentRangeStart,
+    // w:commentRangeEnd) do not keep it.
     std::set<std::string> footnote_ids, endnote_ids, comment_ids;
 };
 
