@@ -1,33 +1,16 @@
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "document/package_manifest.h"
+#include "document/part_references.h"
 #include "document/zip_package.h"
 
 namespace quirelane::document {
-
-// What one part's body refers to, gathered by the engine while it reads the body.
-struct part_references {
-    // Every relationship id the body and its section properties use: the values of attributes in
-    // the relationships namespace (r:id, r:embed, r:link, r:dm...), transitional or Strict. The
-    // ids the main part uses outside its body (an image of w:background) belong here too, for
-    // every part: add_part_references on the main part's tree (body left empty) gathers them once.
-    std::set<std::string> relationship_ids;
-    // w:footnoteReference/@w:id, w:endnoteReference/@w:id, and the w:id of w:commentReference,
-    // w:commentRangeStart and w:commentRangeEnd.
-    std::set<std::string> footnote_ids, endnote_ids, comment_ids;
-};
-
-// Adds to `refs` what `element` and its subtree refer to, as part_references says, along with
-// the ids of VML's o:relid (a relationship id as well). Any element will do: a body element, a
-// note, the main part's root.
-void add_part_references(xmlNode* element, part_references& refs);
 
 // A relationship to add to the main part's relationships for one part (an external link to
 // another part's file).
@@ -53,16 +36,23 @@ struct package_selection {
 // A relationship of the main part is dropped only when its type is one that the body refers to
 // by id (image, hyperlink, header, footer, chart, OLE object, embedded package, diagram parts,
 // sub-document, alternative format chunk, control, media, 3D model) and no id in the references
-// names it; every other relationship stays. The comments part and its companions
-// (commentsExtended, commentsIds, commentsExtensible) go when no comment stays, as in a document
-// Word saves without comments. Parts then stay when they are reached from the package root
-// through relationships that stay; entries the source itself does not reach stay as they are.
+// names it; every other relationship stays. A comment stays exactly when its reference does (in
+// the body, or in a note, header or footer that stays), and a reply only with the comment it
+// answers; their entries in commentsExtended, commentsIds and commentsExtensible go with them,
+// and people keeps the authors of the comments that stay. The comments part, its companions and
+// people go when no comment stays, as in a document Word saves without comments. Parts then stay
+// when they are reached from the package root through relationships that stay; entries the source
+// itself does not reach stay as they are.
 class package_pruner {
   public:
     // Throws quirelane::error when a part it must read is damaged: a relationships part reached
     // from the package root, [Content_Types].xml, settings, the notes and comments parts (and
     // their companions), headers and footers.
     package_pruner(const zip_package& package, const zip_entry& main_part);
+    // The same, going on from what `manifest` has read of the package already (the reader's
+    // relationships, see wordml_package).
+    package_pruner(const zip_package& package, const zip_entry& main_part,
+                   package_manifest manifest);
     ~package_pruner();
     package_pruner(package_pruner&&) noexcept;
     package_pruner& operator=(package_pruner&&) noexcept;

@@ -48,6 +48,26 @@ std::string resolve_part_target(std::string_view source_part, std::string_view t
     return joined;
 }
 
+std::string percent_decoded(std::string_view name) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size() && hex(name[i + 1]) >= 0 &&
+            hex(name[i + 2]) >= 0) {
+            out += static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2]));
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
 std::string relationships_part_of(std::string_view part) {
     const auto slash = part.rfind('/');
     if (slash == std::string_view::npos) {

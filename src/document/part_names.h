@@ -14,6 +14,10 @@ std::string fold_part_name(std::string_view name);
 // Returns an empty text when the target climbs above the package root.
 std::string resolve_part_target(std::string_view source_part, std::string_view target);
 
+// A part name or target with its %-escapes decoded ("my%20image.png" -> "my image.png"); a
+// malformed escape stays as it is.
+std::string percent_decoded(std::string_view name);
+
 // The relationships part of a part: "word/document.xml" -> "word/_rels/document.xml.rels";
 // the package itself ("") -> "_rels/.rels".
 std::string relationships_part_of(std::string_view part);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/package_manifest.h"
 #include "document/styles.h"
 #include "document/zip_package.h"
 
@@ -14,6 +15,8 @@ namespace quirelane::document {
 // (found through the main part's relationships). The main part itself is not read here.
 struct wordml_package {
     zip_package package;
+    // The relationships read so far: the package's and the main part's, the latter with its text.
+    package_manifest manifest;
     const zip_entry* main_part = nullptr;  // points into package.entries()
     std::vector<style> styles;
     // The main part's numbering and settings parts, when it has them; into package.entries().
@@ -23,8 +26,5 @@ struct wordml_package {
     // Throws quirelane::error saying why the file is not a WordprocessingML package.
     static wordml_package open(const std::filesystem::path& path);
 };
-
-// Reads a parsed part's bytes, bounded by the parsed-part limit.
-std::string read_xml_part(const zip_package& package, const zip_entry& entry);
 
 }  // namespace quirelane::document

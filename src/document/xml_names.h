@@ -26,6 +26,21 @@ inline constexpr std::string_view transitional_relationships_namespace =
 inline constexpr std::string_view strict_relationships_namespace =
     "http://purl.oclc.org/ooxml/officeDocument/relationships";
 
+// VML's office namespace, whose o:relid names a relationship of the part too.
+inline constexpr std::string_view vml_office_namespace = "urn:schemas-microsoft-com:office:office";
+
+// The namespaces of Word's own additions that the comments and their companions use: w14:paraId
+// on a comment's paragraphs, commentsExtended and people (w15), commentsIds (w16cid),
+// commentsExtensible (w16cex).
+inline constexpr std::string_view w14_namespace =
+    "http://schemas.microsoft.com/office/word/2010/wordml";
+inline constexpr std::string_view w15_namespace =
+    "http://schemas.microsoft.com/office/word/2012/wordml";
+inline constexpr std::string_view w16cid_namespace =
+    "http://schemas.microsoft.com/office/word/2016/wordml/cid";
+inline constexpr std::string_view w16cex_namespace =
+    "http://schemas.microsoft.com/office/word/2018/wordml/cex";
+
 inline std::string_view as_view(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view{};
 }

@@ -27,7 +27,7 @@ struct standalone_run {
     standalone_run(const document::wordml_document& d, standalone_census& census,
                    const body_plan& body, const stop_request& stop)
         : document(d),
-          pruner(d.package(), d.main_part()),
+          pruner(d.package(), d.main_part(), d.parts().manifest),
           plan(census.plan(body, pruner.main_relationship_ids())),
           numbering_part(*plan.numbering, d.parts(),
                          std::any_of(plan.parts.begin(), plan.parts.end(),

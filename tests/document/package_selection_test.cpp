@@ -110,6 +110,17 @@ std::string comment(const char* id, const char* para) {
            "\"/></w:comment>";
 }
 
+std::string people_xml(const std::vector<std::string>& authors) {
+    std::string xml =
+        "<w15:people xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\">";
+    for (const auto& a : authors) {
+        xml += "<w15:person w15:author=\"" + a +
+               "\"><w15:presenceInfo w15:providerId=\"None\" w15:userId=\"" + a +
+               "\"/></w15:person>";
+    }
+    return xml + "</w15:people>";
+}
+
 // A package with an image in the body, another in the header, a chart with its workbook, notes
 // with separators, comments with their companions, and two entries nothing relates to.
 test::zip_entries rich_package() {
@@ -188,7 +199,7 @@ test::zip_entries rich_package() {
          "<w16cex:commentExtensible w16cex:durableId=\"D02\"/>"
          "<w16cex:commentExtensible w16cex:durableId=\"D03\"/>"
          "</w16cex:commentsExtensible>"},
-        {"word/people.xml", "<people/>"},
+        {"word/people.xml", people_xml({"A"})},
         {"stray.txt", "nothing relates to this"},
     };
 }
@@ -450,14 +461,14 @@ const name_set always_kept = {"[Content_Types].xml",
                               "word/footnotes.xml",
                               "word/_rels/footnotes.xml.rels",
                               "word/endnotes.xml",
-                              "word/people.xml",
                               "word/media/orphan.png",
                               "stray.txt",
                               "word/_rels/document.xml.rels"};
 const name_set chart_entries = {"word/charts/chart1.xml", "word/charts/_rels/chart1.xml.rels",
                                 "word/embeddings/book1.xlsx"};
 const name_set comment_entries = {"word/comments.xml", "word/commentsExtended.xml",
-                                  "word/commentsIds.xml", "word/commentsExtensible.xml"};
+                                  "word/commentsIds.xml", "word/commentsExtensible.xml",
+                                  "word/people.xml"};
 
 name_set operator+(name_set a, const name_set& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -512,11 +523,11 @@ TEST(package_pruner, drops_the_overrides_and_relationships_of_what_went) {
     const auto overrides = values(files.at("[Content_Types].xml"), "Override", "PartName");
     EXPECT_EQ(overrides, (name_set{"/word/document.xml", "/word/styles.xml", "/word/settings.xml",
                                    "/word/header1.xml", "/word/footnotes.xml", "/word/endnotes.xml",
-                                   "/word/people.xml", "/docProps/core.xml"}));
+                                   "/docProps/core.xml"}));
     EXPECT_EQ(values(files.at("[Content_Types].xml"), "Default", "Extension"),
               (name_set{"rels", "xml", "png"}));
     EXPECT_EQ(values(files.at("word/_rels/document.xml.rels"), "Relationship", "Id"),
-              (name_set{"rIdStyles", "rIdSettings", "rIdHdr", "rIdFn", "rIdEn", "rIdPeople"}));
+              (name_set{"rIdStyles", "rIdSettings", "rIdHdr", "rIdFn", "rIdEn"}));
     // The header's relationships are not ours to change.
     EXPECT_FALSE(s.replaced.contains(src.index("word/_rels/header1.xml.rels")));
 }
@@ -551,7 +562,7 @@ TEST_P(pruned_notes, keeps_the_named_notes_and_the_separators) {
         for (const auto& name : comment_entries) EXPECT_FALSE(files.contains(name)) << name;
         for (const auto& id :
              values(files.at("word/_rels/document.xml.rels"), "Relationship", "Id")) {
-            EXPECT_FALSE(id.starts_with("rIdCm")) << id;
+            EXPECT_FALSE(id.starts_with("rIdCm") || id == "rIdPeople") << id;
         }
     } else {
         EXPECT_EQ(values(files.at("word/comments.xml"), "comment", "id"), c.comments);
@@ -560,6 +571,7 @@ TEST_P(pruned_notes, keeps_the_named_notes_and_the_separators) {
         EXPECT_EQ(values(files.at("word/commentsIds.xml"), "commentId", "paraId"), c.ids_paras);
         EXPECT_EQ(values(files.at("word/commentsExtensible.xml"), "commentExtensible", "durableId"),
                   c.extensible_ids);
+        EXPECT_EQ(values(files.at("word/people.xml"), "person", "author"), name_set{"A"});
     }
     expect_consistent(src, s);
 }
@@ -646,6 +658,134 @@ TEST(package_pruner, keeps_what_a_notes_part_uses_outside_its_notes) {
     expect_consistent(src, s);
 }
 
+// --- Comments threads and their authors ---
+
+// Comments 1 and 3 begin threads: 2 answers 1; 4 answers 3 and 5 answers 4. Comment 2 holds a
+// link. People lists one more person than wrote comments.
+test::zip_entries threads_package() {
+    const std::string w15 = "http://schemas.microsoft.com/office/word/2012/wordml";
+    const std::vector<std::vector<std::string>> comments = {
+        // id, author, paragraph id, paragraph id answered
+        {"1", "Ann", "0A000001", ""},         {"2", "Bob", "0A000002", "0A000001"},
+        {"3", "Cy", "0A000003", ""},          {"4", "Ann", "0A000004", "0A000003"},
+        {"5", "Bob", "0A000005", "0A000004"},
+    };
+    std::string comments_part = "<w:comments" + ns_decls + ">";
+    std::string extended = "<w15:commentsEx xmlns:w15=\"" + w15 + "\">";
+    std::string ids =
+        "<w16cid:commentsIds "
+        "xmlns:w16cid=\"http://schemas.microsoft.com/office/word/2016/wordml/cid\">";
+    std::string extensible =
+        "<w16cex:commentsExtensible "
+        "xmlns:w16cex=\"http://schemas.microsoft.com/office/word/2018/wordml/cex\">";
+    for (const auto& c : comments) {
+        const std::string link = c[0] == "2" ? "<w:hyperlink r:id=\"rIdLink2\"/>" : "";
+        comments_part += "<w:comment w:id=\"" + c[0] + "\" w:author=\"" + c[1] +
+                         "\"><w:p w14:paraId=\"" + c[2] + "\">" + link + "</w:p></w:comment>";
+        extended += "<w15:commentEx w15:paraId=\"" + c[2] + "\"" +
+                    (c[3].empty() ? "" : " w15:paraIdParent=\"" + c[3] + "\"") +
+                    " w15:done=\"0\"/>";
+        ids +=
+            "<w16cid:commentId w16cid:paraId=\"" + c[2] + "\" w16cid:durableId=\"D" + c[0] + "\"/>";
+        extensible += "<w16cex:commentExtensible w16cex:durableId=\"D" + c[0] + "\"/>";
+    }
+    std::string body;
+    for (const auto& c : comments) {
+        body += "<w:p><w:r><w:commentReference w:id=\"" + c[0] + "\"/></w:r></w:p>";
+    }
+    return {
+        {"[Content_Types].xml",
+         content_types_xml({"/word/document.xml", "/word/comments.xml",
+                            "/word/commentsExtended.xml", "/word/commentsIds.xml",
+                            "/word/commentsExtensible.xml", "/word/people.xml"})},
+        {"_rels/.rels", package_rels()},
+        {"word/document.xml", main_xml(body)},
+        {"word/_rels/document.xml.rels",
+         rels_xml({{"rIdStyles", "styles", "styles.xml"},
+                   {"rIdCm", "comments", "comments.xml"},
+                   {"rIdCmEx", microsoft + "2011/relationships/commentsExtended",
+                    "commentsExtended.xml"},
+                   {"rIdCmIds", microsoft + "2016/09/relationships/commentsIds", "commentsIds.xml"},
+                   {"rIdCmExt", microsoft + "2018/08/relationships/commentsExtensible",
+                    "commentsExtensible.xml"},
+                   {"rIdPeople", microsoft + "2011/relationships/people", "people.xml"}})},
+        {"word/styles.xml", test::styles_xml({{"Normal", "Normal"}})},
+        {"word/comments.xml", comments_part + "</w:comments>"},
+        {"word/_rels/comments.xml.rels",
+         rels_xml({{"rIdLink2", "hyperlink", "https://example.com/", true}})},
+        {"word/commentsExtended.xml", extended + "</w15:commentsEx>"},
+        {"word/commentsIds.xml", ids + "</w16cid:commentsIds>"},
+        {"word/commentsExtensible.xml", extensible + "</w16cex:commentsExtensible>"},
+        {"word/people.xml", people_xml({"Ann", "Bob", "Cy", "Dee"})},
+    };
+}
+
+struct thread_case {
+    const char* what;
+    std::set<std::string> referenced;
+    name_set comments, authors;  // none: the comments parts and people went
+    name_set comment_links;
+};
+void PrintTo(const thread_case& c, std::ostream* out) { *out << c.what; }
+
+class pruned_threads : public ::testing::TestWithParam<thread_case> {};
+
+TEST_P(pruned_threads, keep_the_referenced_comments_with_what_they_answer_and_their_authors) {
+    const thread_case& c = GetParam();
+    const source_package src(threads_package());
+    part_references refs;
+    refs.comment_ids = c.referenced;
+    const package_selection s = src.pruner->select(refs, {});
+    const auto files = src.copy(s);
+    if (c.comments.empty()) {
+        for (const auto& name : comment_entries) EXPECT_FALSE(files.contains(name)) << name;
+        EXPECT_FALSE(files.contains("word/_rels/comments.xml.rels"));
+        EXPECT_EQ(values(files.at("word/_rels/document.xml.rels"), "Relationship", "Id"),
+                  name_set{"rIdStyles"});
+    } else {
+        EXPECT_EQ(values(files.at("word/comments.xml"), "comment", "id"), c.comments);
+        name_set paras, durable;
+        for (const auto& id : c.comments) {
+            paras.push_back("0A00000" + id);
+            durable.push_back("D" + id);
+        }
+        EXPECT_EQ(values(files.at("word/commentsExtended.xml"), "commentEx", "paraId"), paras);
+        EXPECT_EQ(values(files.at("word/commentsIds.xml"), "commentId", "paraId"), paras);
+        EXPECT_EQ(values(files.at("word/commentsExtensible.xml"), "commentExtensible", "durableId"),
+                  durable);
+        EXPECT_EQ(values(files.at("word/people.xml"), "person", "author"), c.authors);
+        EXPECT_EQ(values(files.at("word/_rels/comments.xml.rels"), "Relationship", "Id"),
+                  c.comment_links);
+    }
+    expect_consistent(src, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, pruned_threads,
+    ::testing::Values(
+        thread_case{
+            "a comment and its reply", {"1", "2"}, {"1", "2"}, {"Ann", "Bob"}, {"rIdLink2"}},
+        thread_case{"a reply without its comment", {"2"}, {}, {}, {}},
+        thread_case{
+            "a reply without its comment beside another comment", {"2", "3"}, {"3"}, {"Cy"}, {}},
+        thread_case{"a whole thread", {"3", "4", "5"}, {"3", "4", "5"}, {"Ann", "Bob", "Cy"}, {}},
+        thread_case{"a thread without its first comment", {"4", "5"}, {}, {}, {}},
+        thread_case{
+            "the last reply of a thread without the one it answers", {"3", "5"}, {"3"}, {"Cy"}, {}},
+        thread_case{"no comment", {}, {}, {}, {}}),
+    [](const auto& info) { return test::case_name(info.index, info.param.what); });
+
+TEST(part_references, name_a_comment_by_its_reference_alone) {
+    const parsed_main main(
+        main_xml("<w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>x</w:t></w:r>"
+                 "<w:commentRangeEnd w:id=\"1\"/><w:commentRangeStart w:id=\"2\"/></w:p>"
+                 "<w:p><w:commentRangeEnd w:id=\"2\"/><w:r><w:commentReference w:id=\"2\"/></w:r>"
+                 "<w:r><w:commentReference w:id=\"3\"/></w:r></w:p>"));
+    part_references refs;
+    for (xmlNode* c : main.children) add_part_references(c, refs);
+    EXPECT_EQ(refs.comment_ids, (std::set<std::string>{"2", "3"}));
+}
+
 // --- Nothing to change ---
 
 TEST(package_pruner, rewrites_nothing_when_everything_is_named) {
@@ -688,9 +828,9 @@ TEST(package_pruner, puts_added_relationships_into_the_main_parts_relationships)
     const package_selection s = src.pruner->select(
         rich_refs({image}), {{"rIdPart2", office + "hyperlink", "part 2.docx?a=1&b=<2>"}});
     const std::string rels = s.replaced.at(src.index("word/_rels/document.xml.rels"));
-    EXPECT_EQ(values(rels, "Relationship", "Id"),
-              (name_set{"rIdStyles", "rIdSettings", "rIdHdr", "rIdImg", "rIdFn", "rIdEn",
-                        "rIdPeople", "rIdPart2"}));
+    EXPECT_EQ(
+        values(rels, "Relationship", "Id"),
+        (name_set{"rIdStyles", "rIdSettings", "rIdHdr", "rIdImg", "rIdFn", "rIdEn", "rIdPart2"}));
     EXPECT_EQ(values(rels, "Relationship", "Target").back(), "part 2.docx?a=1&b=<2>");
     EXPECT_EQ(values(rels, "Relationship", "TargetMode"), (name_set{"External"}));
     expect_consistent(src, s);
