@@ -13,7 +13,7 @@ std::optional<people_part> read_people_part(xmlDoc* doc, const std::string& name
     p.entry = entry;
     for (xmlNode* c = root->children; c; c = c->next) {
         p.author.push_back(is_element(c, w15_namespace, "person") ? attribute(c, ns, "author")
-                                                                   : std::nullopt);
+                                                                  : std::nullopt);
     }
     p.text = split_at_root_children(doc, name);
     return p;

@@ -18,6 +18,7 @@
 #include "engine/standalone/editor.h"
 #include "engine/standalone/lists.h"
 #include "engine/standalone/sections.h"
+#include "engine/standalone/stories.h"
 
 namespace quirelane::engine {
 namespace {
@@ -32,7 +33,8 @@ struct standalone_run {
           numbering_part(*plan.numbering, d.parts(),
                          std::any_of(plan.parts.begin(), plan.parts.end(),
                                      [](const standalone_part& p) { return !p.lists.empty(); }),
-                         stop) {
+                         stop),
+          stories(d.package(), d.main_part(), plan, body, stop) {
         // What the main part refers to outside its body (an image of its background) stays in
         // every part.
         document::add_part_references(xmlDocGetRootElement(d.tree()), outside_body);
@@ -70,6 +72,7 @@ struct standalone_run {
             }
         }
         changes.added.assign(selection.added.begin(), selection.added.end());
+        stories.edit(k, changes, type);
         return changes;
     }
 
@@ -77,6 +80,7 @@ struct standalone_run {
     document::package_pruner pruner;
     standalone_plan plan;
     standalone::list_numbering numbering_part;
+    standalone::story_parts stories;
     document::part_references outside_body;
 };
 

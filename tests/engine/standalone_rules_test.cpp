@@ -338,5 +338,42 @@ TEST(standalone_rules, a_numbering_part_that_adds_lists_keeps_what_the_part_reac
     }
 }
 
+// A note's link to a bookmark in another part leads to that part's file, through a relationship
+// of the notes part; its cross-reference keeps its result. The part holding the bookmark keeps
+// the note's links as they are.
+TEST(standalone_rules, a_note_links_into_another_part_as_the_body_does) {
+    temp_dir dir;
+    const std::string notes =
+        "<w:footnotes xmlns:w=\"" + w +
+        "\"><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:footnote>"
+        "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p/></w:footnote>"
+        "<w:footnote w:id=\"1\"><w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>to A</w:t></w:r>"
+        "</w:hyperlink><w:fldSimple w:instr=\" REF a \"><w:r><w:t>A</w:t></w:r></w:fldSimple>"
+        "</w:p></w:footnote>"
+        "<w:footnote w:id=\"2\"><w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>here</w:t></w:r>"
+        "</w:hyperlink></w:p></w:footnote></w:footnotes>";
+    write_document(dir / "in.docx",
+                   item("A", "Heading1") + "<w:bookmarkStart w:id=\"1\" w:name=\"a\"/>" +
+                       plain("a") + "<w:bookmarkEnd w:id=\"1\"/>" + footnote(2) +
+                       item("B", "Heading1") + footnote(1),
+                   0, notes);
+    const auto parts = split(dir, "Heading 1", true);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string file = std::filesystem::path(parts[0]).filename().string();
+    const std::string first = read_entry(parts[0], "word/footnotes.xml");
+    EXPECT_EQ(first.find("r:id"), std::string::npos) << first;
+    const std::string second = read_entry(parts[1], "word/footnotes.xml");
+    EXPECT_NE(second.find("<w:hyperlink xmlns:r=\"http://schemas.openxmlformats.org/"
+                          "officeDocument/2006/relationships\" w:anchor=\"a\" r:id=\"rIdPart1\">"),
+              std::string::npos)
+        << second;
+    EXPECT_EQ(second.find("fldSimple"), std::string::npos) << second;
+    EXPECT_NE(second.find("<w:r><w:t>A</w:t></w:r>"), std::string::npos) << second;
+    const std::string rels = read_entry(parts[1], "word/_rels/footnotes.xml.rels");
+    EXPECT_NE(rels.find("Id=\"rIdPart1\""), std::string::npos) << rels;
+    EXPECT_NE(rels.find("Target=\"" + file + "\" TargetMode=\"External\""), std::string::npos)
+        << rels;
+}
+
 }  // namespace
 }  // namespace quirelane::engine

@@ -38,7 +38,7 @@ TEST_P(story_edit, leads_what_goes_to_another_part_there_and_leaves_the_rest) {
             if (bookmark == "there") return "02_B.docx";
             return std::nullopt;
         },
-        [&](const std::string& file) {
+        [&](const std::string& file) -> std::optional<std::string> {
             return relationships
                 .try_emplace(file, "rIdPart" + std::to_string(relationships.size() + 1))
                 .first->second;

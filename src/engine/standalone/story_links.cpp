@@ -67,7 +67,7 @@ void set_text(xmlNode* element, const std::string& text) {
 }  // namespace
 
 std::set<std::string> story_bookmarks(const document::zip_package& package,
-                                      const document::zip_entry& entry) {
+                                      const document::zip_entry& entry, const stop_request& stop) {
     std::set<std::string> names;
     bookmark_scan scan(names);
     document::child_stream stream;
@@ -76,11 +76,12 @@ std::set<std::string> story_bookmarks(const document::zip_package& package,
     };
     stream.build = [](std::string_view, std::string_view) { return false; };
     stream.observer = &scan;
-    document::consume_while_inflating(package, entry, document::limits::max_parsed_part_bytes,
-                                      [&](const document::piece_source& pieces) {
-                                          document::parse_streaming_children(pieces, entry.name,
-                                                                             stream);
-                                      });
+    document::consume_while_inflating(
+        package, entry, document::limits::max_parsed_part_bytes,
+        [&](const document::piece_source& pieces) {
+            document::parse_streaming_children(pieces, entry.name, stream);
+        },
+        stop);
     return names;
 }
 
@@ -104,7 +105,9 @@ bool edit_story(xmlDoc* story, const std::string& ns, const story_targets& targe
             if (!anchor || external) continue;
             const auto file = targets.file_of(*anchor);
             if (!file) continue;
-            const std::string id = targets.relationship_to(*file);
+            const auto relationship = targets.relationship_to(*file);
+            if (!relationship) continue;
+            const std::string& id = *relationship;
             const std::string uri(ns == document::strict_main_namespace
                                       ? document::strict_relationships_namespace
                                       : document::transitional_relationships_namespace);
