@@ -7,13 +7,13 @@
 #include <charconv>
 
 #include "document/c_handles.h"
-#include "document/element_serialiser.h"
 #include "document/error.h"
-#include "document/section_properties.h"
-#include "document/wordml_edit.h"
-#include "document/xml_names.h"
-#include "document/xml_parser.h"
-#include "document/xml_walk.h"
+#include "document/wordml/section_properties.h"
+#include "document/wordml/wordml_edit.h"
+#include "document/xml/element_serialiser.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_parser.h"
+#include "document/xml/xml_walk.h"
 #include "engine/range_markers.h"
 
 namespace quirelane::engine {

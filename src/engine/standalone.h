@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "document/child_stream.h"
-#include "document/kept_elements.h"
-#include "document/numbering.h"
-#include "document/wordml_package.h"
+#include "document/wordml/numbering.h"
+#include "document/wordml/wordml_package.h"
+#include "document/xml/child_stream.h"
+#include "document/xml/kept_elements.h"
 #include "engine/run_plan.h"
 
 namespace quirelane::engine {
