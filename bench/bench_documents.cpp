@@ -6,7 +6,7 @@
 
 #include "body_text.h"
 #include "document/c_handles.h"
-#include "document/stored_entry_source.h"
+#include "document/package/stored_entry_source.h"
 #include "png_image.h"
 
 namespace quirelane::bench {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "document/style_list.h"
+#include "document/wordml/style_list.h"
 #include "engine/run_receiver.h"
 #include "engine/split_run.h"
 

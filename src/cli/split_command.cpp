@@ -16,7 +16,7 @@
 #include "cli/source_folders.h"
 #include "cli/stop_signals.h"
 #include "document/error.h"
-#include "document/style_list.h"
+#include "document/wordml/style_list.h"
 #include "engine/read_failure_text.h"
 #include "engine/run_receiver.h"
 #include "engine/saved_parts_text.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "document/body_breaks.h"
+#include "document/wordml/body_breaks.h"
 
 namespace quirelane::cli {
 

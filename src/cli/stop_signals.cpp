@@ -5,7 +5,7 @@
 #include <array>
 #include <csignal>
 
-#include "document/temporary_names.h"
+#include "document/package/temporary_names.h"
 
 namespace quirelane::cli {
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "document/error.h"
-#include "document/file_operations.h"
-#include "document/package_writer.h"
-#include "document/zip_package.h"
+#include "document/package/file_operations.h"
+#include "document/package/package_writer.h"
+#include "document/package/zip_package.h"
 
 namespace quirelane::engine {
 

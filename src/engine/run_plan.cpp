@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "document/body_breaks.h"
-#include "document/element_serialiser.h"
-#include "document/section_properties.h"
-#include "document/xml_names.h"
+#include "document/wordml/body_breaks.h"
+#include "document/wordml/section_properties.h"
+#include "document/xml/element_serialiser.h"
+#include "document/xml/xml_names.h"
 #include "engine/output_naming.h"
 #include "engine/range_markers.h"
 #include "engine/title_builder.h"

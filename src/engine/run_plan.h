@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "document/body_breaks.h"
 #include "document/error.h"
-#include "document/wordml_document.h"
+#include "document/wordml/body_breaks.h"
+#include "document/wordml/wordml_document.h"
 
 namespace quirelane::engine {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "document/body_breaks.h"
-#include "document/file_operations.h"
+#include "document/package/file_operations.h"
+#include "document/wordml/body_breaks.h"
 #include "engine/run_receiver.h"
 
 namespace quirelane::engine {

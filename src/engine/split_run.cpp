@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "document/error.h"
-#include "document/main_part_template.h"
-#include "document/package_selection.h"
-#include "document/section_properties.h"
-#include "document/styles.h"
-#include "document/xml_names.h"
+#include "document/wordml/main_part_template.h"
+#include "document/wordml/package_selection.h"
+#include "document/wordml/section_properties.h"
+#include "document/wordml/styles.h"
+#include "document/xml/xml_names.h"
 #include "engine/part_pipeline.h"
 #include "engine/run_plan.h"
 #include "engine/standalone/census.h"

@@ -23,7 +23,7 @@
 #include <utility>
 
 #include "document/error.h"
-#include "document/style_list.h"
+#include "document/wordml/style_list.h"
 #include "engine/read_failure_text.h"
 #include "engine/saved_parts_text.h"
 #include "engine/split_run.h"

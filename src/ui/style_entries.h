@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "document/body_breaks.h"
-#include "document/style_list.h"
+#include "document/wordml/body_breaks.h"
+#include "document/wordml/style_list.h"
 
 class QComboBox;
 

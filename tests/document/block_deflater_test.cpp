@@ -1,4 +1,4 @@
-#include "document/block_deflater.h"
+#include "document/package/block_deflater.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -2,13 +2,13 @@
 // element, and the rest of the part around the body, must come out exactly as libxml2's own tree
 // builder would give them, in pieces or whole.
 
-#include "document/child_stream.h"
+#include "document/xml/child_stream.h"
 
 #include <gtest/gtest.h>
 
-#include "document/element_serialiser.h"
-#include "document/xml_names.h"
-#include "document/xml_parser.h"
+#include "document/xml/element_serialiser.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_parser.h"
 #include "support/case_names.h"
 
 namespace quirelane::document {

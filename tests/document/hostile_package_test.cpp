@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "document/error.h"
-#include "document/style_list.h"
-#include "document/wordml_document.h"
+#include "document/wordml/style_list.h"
+#include "document/wordml/wordml_document.h"
 #include "support/case_names.h"
 #include "support/hostile_fixtures.h"
 #include "support/test_package.h"

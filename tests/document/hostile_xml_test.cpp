@@ -5,7 +5,7 @@
 #include <libxml/parserInternals.h>
 
 #include "document/error.h"
-#include "document/xml_parser.h"
+#include "document/xml/xml_parser.h"
 #include "support/case_names.h"
 #include "support/hostile_fixtures.h"
 #include "support/test_package.h"

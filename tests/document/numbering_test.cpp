@@ -1,12 +1,12 @@
 // Counting list items as word processors do, at the edges of the numbers a list may hold.
 
-#include "document/numbering.h"
+#include "document/wordml/numbering.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "document/xml_parser.h"
+#include "document/xml/xml_parser.h"
 #include "support/test_package.h"
 
 namespace quirelane::document {

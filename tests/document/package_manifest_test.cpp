@@ -1,12 +1,12 @@
 // The package's parts by name, their relationships and content types, as the reader and the
 // pruner both read them.
 
-#include "document/package_manifest.h"
+#include "document/wordml/package_manifest.h"
 
 #include <gtest/gtest.h>
 
 #include "document/error.h"
-#include "document/wordml_package.h"
+#include "document/wordml/wordml_package.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 

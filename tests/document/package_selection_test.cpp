@@ -1,7 +1,7 @@
 // Which entries a part's copy keeps, and the small parts it rewrites, when each part carries
 // only what it uses.
 
-#include "document/package_selection.h"
+#include "document/wordml/package_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "document/error.h"
-#include "document/part_names.h"
-#include "document/wordml_package.h"
-#include "document/xml_names.h"
-#include "document/xml_parser.h"
+#include "document/wordml/part_names.h"
+#include "document/wordml/wordml_package.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_parser.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 

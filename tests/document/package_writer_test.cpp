@@ -1,4 +1,4 @@
-#include "document/package_writer.h"
+#include "document/package/package_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "document/function_source.h"
+#include "document/package/function_source.h"
 #include "support/test_package.h"
 
 namespace quirelane::document {

@@ -1,10 +1,10 @@
 // A part cut at its root's children and put together again with some of them.
 
-#include "document/part_text.h"
+#include "document/xml/part_text.h"
 
 #include <gtest/gtest.h>
 
-#include "document/xml_parser.h"
+#include "document/xml/xml_parser.h"
 
 namespace quirelane::document {
 namespace {

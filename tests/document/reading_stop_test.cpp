@@ -6,9 +6,9 @@
 
 #include <random>
 
-#include "document/entry_pipe.h"
 #include "document/error.h"
-#include "document/zip_package.h"
+#include "document/package/entry_pipe.h"
+#include "document/package/zip_package.h"
 #include "support/hostile_fixtures.h"
 #include "support/test_package.h"
 

@@ -1,10 +1,10 @@
 // Making sections continuous: where a new w:type goes among the other section properties.
 
-#include "document/section_properties.h"
+#include "document/wordml/section_properties.h"
 
 #include <gtest/gtest.h>
 
-#include "document/xml_parser.h"
+#include "document/xml/xml_parser.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 

@@ -1,4 +1,4 @@
-#include "document/style_list.h"
+#include "document/wordml/style_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/styles.h"
+#include "document/wordml/styles.h"
 
 #include <gtest/gtest.h>
 

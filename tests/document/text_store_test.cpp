@@ -1,6 +1,6 @@
 // Texts kept by their place, in memory while small and in a temporary file past the bound.
 
-#include "document/text_store.h"
+#include "document/package/text_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "document/wordml_document.h"
+#include "document/wordml/wordml_document.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "document/style_list.h"
+#include "document/wordml/style_list.h"
 #include "support/test_package.h"
 
 namespace quirelane::document {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document/style_list.h"
+#include "document/wordml/style_list.h"
 #include "engine/run_plan.h"
 #include "support/case_names.h"
 #include "support/test_package.h"

@@ -11,13 +11,13 @@
 #include <set>
 #include <sstream>
 
-#include "document/part_names.h"
-#include "document/section_properties.h"
-#include "document/style_list.h"
-#include "document/wordml_package.h"
-#include "document/xml_names.h"
-#include "document/xml_parser.h"
-#include "document/xml_walk.h"
+#include "document/wordml/part_names.h"
+#include "document/wordml/section_properties.h"
+#include "document/wordml/style_list.h"
+#include "document/wordml/wordml_package.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_parser.h"
+#include "document/xml/xml_walk.h"
 #include "engine/split_run.h"
 #include "support/case_names.h"
 #include "support/test_package.h"

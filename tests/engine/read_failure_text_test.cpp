@@ -12,7 +12,7 @@
 #include <string>
 
 #include "document/error.h"
-#include "document/style_list.h"
+#include "document/wordml/style_list.h"
 #include "engine/split_run.h"
 #include "support/hostile_fixtures.h"
 #include "support/test_package.h"

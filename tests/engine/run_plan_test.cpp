@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document/styles.h"
+#include "document/wordml/styles.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "document/xml_names.h"
-#include "document/xml_parser.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_parser.h"
 #include "engine/run_plan.h"
 #include "engine/standalone/body_walk.h"
 #include "engine/standalone/census.h"

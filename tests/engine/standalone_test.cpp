@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "document/xml_parser.h"
+#include "document/xml/xml_parser.h"
 #include "engine/run_plan.h"
 #include "engine/split_run.h"
 #include "engine/standalone/census.h"

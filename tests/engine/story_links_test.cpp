@@ -8,8 +8,8 @@
 
 #include <map>
 
-#include "document/element_serialiser.h"
-#include "document/xml_parser.h"
+#include "document/xml/element_serialiser.h"
+#include "document/xml/xml_parser.h"
 #include "support/test_package.h"
 
 namespace quirelane::engine::standalone {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "document/file_operations.h"
+#include "document/package/file_operations.h"
 
 namespace quirelane::test {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "document/style_list.h"
+#include "document/wordml/style_list.h"
 #include "engine/split_run.h"
 #include "support/test_package.h"
 

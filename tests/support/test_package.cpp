@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "document/file_operations.h"
+#include "document/package/file_operations.h"
 
 namespace quirelane::test {
 

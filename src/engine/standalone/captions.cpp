@@ -3,9 +3,9 @@
 #include <set>
 #include <utility>
 
-#include "document/numbering.h"
-#include "document/wordml_edit.h"
-#include "document/xml_names.h"
+#include "document/wordml/numbering.h"
+#include "document/wordml/wordml_edit.h"
+#include "document/xml/xml_names.h"
 #include "engine/standalone/fields.h"
 
 namespace quirelane::engine::standalone {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document/styles.h"
+#include "document/wordml/styles.h"
 #include "engine/standalone/rule.h"
 
 namespace quirelane::engine::standalone {

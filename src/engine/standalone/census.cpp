@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "document/styles.h"
+#include "document/wordml/styles.h"
 #include "engine/standalone/body_walk.h"
 #include "engine/standalone/captions.h"
 #include "engine/standalone/fields.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "document/child_stream.h"
 #include "document/error.h"
-#include "document/wordml_package.h"
+#include "document/wordml/wordml_package.h"
+#include "document/xml/child_stream.h"
 #include "engine/run_plan.h"
 #include "engine/standalone/plan.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/xml_names.h"
+#include "document/xml/xml_names.h"
 #include "engine/standalone/body_walk.h"
 #include "engine/standalone/captions.h"
 #include "engine/standalone/links.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "document/wordml_package.h"
+#include "document/wordml/wordml_package.h"
 #include "engine/standalone/plan.h"
 
 namespace quirelane::engine {

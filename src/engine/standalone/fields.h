@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/child_stream.h"
+#include "document/xml/child_stream.h"
 #include "engine/standalone/body_walk.h"
 
 namespace quirelane::engine::standalone {

@@ -5,8 +5,8 @@
 
 #include "document/c_handles.h"
 #include "document/error.h"
-#include "document/wordml_edit.h"
-#include "document/xml_names.h"
+#include "document/wordml/wordml_edit.h"
+#include "document/xml/xml_names.h"
 #include "engine/standalone/fields.h"
 
 namespace quirelane::engine::standalone {

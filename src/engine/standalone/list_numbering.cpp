@@ -4,13 +4,13 @@
 #include <map>
 
 #include "document/c_handles.h"
-#include "document/child_stream.h"
-#include "document/element_serialiser.h"
-#include "document/entry_pipe.h"
 #include "document/limits.h"
-#include "document/wordml_edit.h"
-#include "document/xml_names.h"
-#include "document/xml_parser.h"
+#include "document/package/entry_pipe.h"
+#include "document/wordml/wordml_edit.h"
+#include "document/xml/child_stream.h"
+#include "document/xml/element_serialiser.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_parser.h"
 #include "engine/standalone/attribute_values.h"
 #include "engine/standalone/parsed_part.h"
 

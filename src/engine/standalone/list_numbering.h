@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "document/error.h"
-#include "document/numbering.h"
-#include "document/wordml_package.h"
+#include "document/wordml/numbering.h"
+#include "document/wordml/wordml_package.h"
 #include "engine/standalone/plan.h"
 
 namespace quirelane::engine::standalone {

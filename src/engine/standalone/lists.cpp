@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "document/error.h"
-#include "document/wordml_edit.h"
-#include "document/xml_names.h"
+#include "document/wordml/wordml_edit.h"
+#include "document/xml/xml_names.h"
 #include "engine/standalone/attribute_values.h"
 #include "engine/standalone/parsed_part.h"
 

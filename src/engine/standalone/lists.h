@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "document/numbering.h"
-#include "document/styles.h"
-#include "document/wordml_package.h"
+#include "document/wordml/numbering.h"
+#include "document/wordml/styles.h"
+#include "document/wordml/wordml_package.h"
 #include "engine/standalone/list_numbering.h"
 #include "engine/standalone/rule.h"
 

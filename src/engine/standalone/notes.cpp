@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "document/numbering.h"
-#include "document/wordml_edit.h"
-#include "document/xml_names.h"
+#include "document/wordml/numbering.h"
+#include "document/wordml/wordml_edit.h"
+#include "document/xml/xml_names.h"
 #include "engine/standalone/attribute_values.h"
 #include "engine/standalone/parsed_part.h"
 

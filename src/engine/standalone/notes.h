@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document/c_handles.h"
-#include "document/wordml_package.h"
+#include "document/wordml/wordml_package.h"
 #include "engine/standalone/rule.h"
 #include "engine/standalone/sections.h"
 

@@ -1,7 +1,7 @@
 #include "engine/standalone/paragraphs.h"
 
-#include "document/wordml_edit.h"
-#include "document/xml_names.h"
+#include "document/wordml/wordml_edit.h"
+#include "document/xml/xml_names.h"
 #include "engine/standalone/attribute_values.h"
 
 namespace quirelane::engine::standalone {

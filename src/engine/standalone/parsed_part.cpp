@@ -1,9 +1,9 @@
 #include "engine/standalone/parsed_part.h"
 
 #include "document/error.h"
-#include "document/wordml_package.h"
-#include "document/xml_names.h"
-#include "document/xml_parser.h"
+#include "document/wordml/wordml_package.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_parser.h"
 
 namespace quirelane::engine::standalone {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "document/c_handles.h"
-#include "document/zip_package.h"
+#include "document/package/zip_package.h"
 
 namespace quirelane::engine::standalone {
 

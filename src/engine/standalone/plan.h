@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "document/kept_elements.h"
-#include "document/numbering.h"
+#include "document/wordml/numbering.h"
+#include "document/xml/kept_elements.h"
 
 namespace quirelane::engine {
 namespace standalone {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/child_stream.h"
+#include "document/xml/child_stream.h"
 #include "engine/standalone/body_walk.h"
 #include "engine/standalone/paragraphs.h"
 #include "engine/standalone/part_layout.h"

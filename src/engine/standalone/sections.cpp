@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "document/element_serialiser.h"
-#include "document/section_properties.h"
+#include "document/wordml/section_properties.h"
+#include "document/xml/element_serialiser.h"
 #include "engine/standalone/notes.h"
 
 namespace quirelane::engine::standalone {

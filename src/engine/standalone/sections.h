@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/kept_elements.h"
+#include "document/xml/kept_elements.h"
 #include "engine/standalone/rule.h"
 
 namespace quirelane::engine::standalone {

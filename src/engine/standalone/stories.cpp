@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "document/c_handles.h"
-#include "document/package_manifest.h"
-#include "document/part_names.h"
-#include "document/part_text.h"
-#include "document/rewritten_relationships.h"
-#include "document/xml_names.h"
-#include "document/xml_parser.h"
+#include "document/wordml/package_manifest.h"
+#include "document/wordml/part_names.h"
+#include "document/wordml/rewritten_relationships.h"
+#include "document/xml/part_text.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_parser.h"
 #include "engine/standalone/parsed_part.h"
 #include "engine/standalone/story_links.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "document/error.h"
-#include "document/package_writer.h"
-#include "document/text_store.h"
-#include "document/zip_package.h"
+#include "document/package/package_writer.h"
+#include "document/package/text_store.h"
+#include "document/package/zip_package.h"
 #include "engine/run_plan.h"
 #include "engine/standalone/plan.h"
 

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "document/c_handles.h"
-#include "document/child_stream.h"
-#include "document/entry_pipe.h"
 #include "document/error.h"
 #include "document/limits.h"
-#include "document/wordml_edit.h"
-#include "document/xml_names.h"
-#include "document/xml_walk.h"
+#include "document/package/entry_pipe.h"
+#include "document/wordml/wordml_edit.h"
+#include "document/xml/child_stream.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_walk.h"
 #include "engine/standalone/fields.h"
 
 namespace quirelane::engine::standalone {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "document/error.h"
-#include "document/zip_package.h"
+#include "document/package/zip_package.h"
 
 namespace quirelane::engine::standalone {
 

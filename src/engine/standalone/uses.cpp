@@ -1,8 +1,8 @@
 #include "engine/standalone/uses.h"
 
 #include "document/c_handles.h"
-#include "document/xml_names.h"
-#include "document/xml_walk.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_walk.h"
 
 namespace quirelane::engine::standalone {
 

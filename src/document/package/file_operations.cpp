@@ -1,0 +1,35 @@
+#include "document/package/file_operations.h"
+
+#include <fcntl.h>
+#include <stdio.h>  // renameat
+#include <unistd.h>
+
+namespace quirelane::document {
+
+// The calls every POSIX system has. Making and linking a file without a name differ by
+// platform: file_operations_linux.cpp and file_operations_portable.cpp.
+
+int file_operations::open_folder(const char* path) {
+    return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int file_operations::create_at(int folder, const char* name, mode_t mode) {
+    return ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+ssize_t file_operations::write_at(int fd, const void* data, std::size_t length, off_t offset) {
+    return ::pwrite(fd, data, length, offset);
+}
+
+int file_operations::rename_at(int folder, const char* from, const char* to) {
+    return ::renameat(folder, from, folder, to);
+}
+
+int file_operations::remove_at(int folder, const char* name) { return ::unlinkat(folder, name, 0); }
+
+file_operations& system_file_operations() {
+    static file_operations real;
+    return real;
+}
+
+}  // namespace quirelane::document

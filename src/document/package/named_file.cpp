@@ -1,0 +1,34 @@
+#include "document/package/named_file.h"
+
+#include <sys/stat.h>
+
+namespace quirelane::document {
+
+named_file named_file::look_at(const std::filesystem::path& path) {
+    named_file named;
+    named.path_ = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) named.file_ = file_identity{st.st_dev, st.st_ino};
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    struct stat folder_st {};
+    if (::stat(folder.c_str(), &folder_st) == 0) {
+        named.folder_ = file_identity{folder_st.st_dev, folder_st.st_ino};
+    }
+    return named;
+}
+
+named_file named_file::look_at(const std::filesystem::path& path, const file_identity& file) {
+    named_file named = look_at(path);
+    named.file_ = file;
+    return named;
+}
+
+bool named_file::is(const std::optional<file_identity>& folder, std::string_view name,
+                    const std::optional<file_identity>& file) const {
+    const bool same_path =
+        folder && folder_ && *folder == *folder_ && path_.filename().native() == name;
+    const bool same_file = file && file_ && *file == *file_;
+    return same_path || same_file;
+}
+
+}  // namespace quirelane::document

@@ -1,0 +1,200 @@
+#include "document/package/package_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "document/error.h"
+#include "document/package/function_source.h"
+#include "document/package/output_file_source.h"
+#include "document/package/part_file.h"
+#include "document/package/stored_entry_source.h"
+#include "document/wordml/main_part_entry.h"
+
+namespace quirelane::document {
+namespace {
+
+// Deflate level of the rewritten main part: zlib's default balance of size and speed.
+constexpr zip_uint32_t main_part_deflate_level = 6;
+// A main part up to this size is deflated in one call, which is about twice as fast as a stream;
+// a larger one is deflated as it comes, so that a writer never holds more than this of it.
+constexpr std::size_t one_call_bytes = 2 << 20;
+// A larger one is deflated in blocks of this size on every core: large enough that the sync
+// flush ending each (5 bytes) and the matches it cuts cost little, small enough that the
+// blocks waiting stay a few MiB.
+constexpr std::size_t block_bytes = 256 << 10;
+// Threads that deflate a large main part beside the one writing it: one per other core.
+constexpr std::size_t max_block_helpers = 3;
+
+main_part_deflation main_part_deflation_here() {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return {static_cast<int>(main_part_deflate_level), one_call_bytes, block_bytes,
+            std::min(cores - 1, max_block_helpers)};
+}
+
+[[noreturn]] void cannot_write(const std::filesystem::path& target, const std::string& why) {
+    throw error("cannot write '" + target.string() + "': " + why);
+}
+
+// A file that a part would replace is refused when it is the source (under its own path, or as
+// the same file under another name), another file never to be written over, or read-only;
+// nothing when the name may be taken.
+std::optional<std::string> refusal_of_target(const zip_package& source,
+                                             const std::vector<named_file>& kept, int folder,
+                                             const std::string& name) {
+    std::optional<file_identity> folder_identity;
+    struct stat folder_st {};
+    if (::fstat(folder, &folder_st) == 0) {
+        folder_identity = file_identity{folder_st.st_dev, folder_st.st_ino};
+    }
+    struct stat st {};
+    const bool exists = ::fstatat(folder, name.c_str(), &st, 0) == 0;
+    std::optional<file_identity> target;
+    if (exists) target = file_identity{st.st_dev, st.st_ino};
+    if (source.file().named().is(folder_identity, name, target)) {
+        return "it is the source document, which is never overwritten";
+    }
+    for (const named_file& other : kept) {
+        if (other.is(folder_identity, name, target)) {
+            return "it is the source document " + other.path().string() +
+                   ", which is never overwritten";
+        }
+    }
+    if (!exists) return std::nullopt;
+    const bool read_only =
+        S_ISREG(st.st_mode) &&
+        ((st.st_mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0);
+    if (read_only) return "a read-only file of that name is there, which is never overwritten";
+    return std::nullopt;
+}
+
+// Why closing failed: the system's reason where there is one ("No space left on device").
+std::string close_failure(zip_t* archive) {
+    const zip_error_t* err = zip_get_error(archive);
+    if (zip_error_system_type(err) == ZIP_ET_SYS && zip_error_code_system(err) != 0) {
+        return std::strerror(zip_error_code_system(err));
+    }
+    return zip_strerror(archive);
+}
+
+void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int32_t method,
+               zip_uint32_t level) {
+    if (!src) throw error(zip_strerror(out));
+    const zip_int64_t idx = zip_file_add(out, name.c_str(), src.get(), ZIP_FL_ENC_GUESS);
+    if (idx < 0) throw error(zip_strerror(out));
+    src.release();  // the archive owns it now
+    if (zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), method, level) != 0) {
+        throw error(zip_strerror(out));
+    }
+}
+
+}  // namespace
+
+void write_package_copy(const zip_package& source, const zip_entry& replaced,
+                        const piece_source& replacement, const folder_choice& folder,
+                        const std::string& name, file_operations& files, const commit_turn& turn,
+                        const copy_changes& changes, const std::vector<named_file>& kept) {
+    // The folder is chosen and opened when the copy first needs it; it is checked there too.
+    std::optional<std::filesystem::path> chosen;
+    unique_fd folder_fd;
+    const auto target = [&] { return (chosen ? *chosen : folder()) / name; };
+    const part_file::folder_opener open_folder = [&](std::string& refusal) {
+        chosen = folder();
+        const std::filesystem::path path = chosen->empty() ? "." : *chosen;
+        folder_fd.reset(files.open_folder(path.c_str()));
+        if (!folder_fd) {
+            refusal =
+                "cannot write '" + target().string() + "': output folder: " + std::strerror(errno);
+            return -1;
+        }
+        if (auto reason = refusal_of_target(source, kept, folder_fd.get(), name)) {
+            refusal = "cannot write '" + target().string() + "': " + *reason;
+            return -1;
+        }
+        return folder_fd.get();
+    };
+    // Just before the copy takes its name: the source must still be what the run read, and the
+    // name must still be one that may be replaced.
+    const part_file::commit_check check = [&]() -> std::optional<std::string> {
+        if (turn && !turn()) return "cannot write '" + target().string() + "': dropped";
+        if (source.file().changed_since_open()) return changed_source_description;
+        if (auto reason = refusal_of_target(source, kept, folder_fd.get(), name)) {
+            return "cannot write '" + target().string() + "': " + *reason;
+        }
+        return std::nullopt;
+    };
+
+    const auto file = std::make_shared<part_file>(files, open_folder, name);
+    std::exception_ptr replacement_failure;
+    zip_error_owner err;
+    zip_source_ptr output(create_output_file_source(file, check, err.get()));
+    zip_ptr out(output ? zip_open_from_source(output.get(), ZIP_CREATE | ZIP_TRUNCATE, err.get())
+                       : nullptr);
+    if (!out) cannot_write(target(), err.text());
+    output.release();  // the archive owns it now
+
+    try {
+        for (const zip_entry& e : source.entries()) {
+            if (changes.left_out.contains(e.name)) continue;
+            const auto other = std::find_if(changes.replaced.begin(), changes.replaced.end(),
+                                            [&e](const auto& r) { return r.first == e.name; });
+            if (other != changes.replaced.end()) {
+                add_entry(out.get(), e.name,
+                          zip_source_ptr(zip_source_buffer(out.get(), other->second.data(),
+                                                           other->second.size(), 0)),
+                          ZIP_CM_DEFLATE, main_part_deflate_level);
+            } else if (e.index == replaced.index) {
+                add_entry(out.get(), e.name,
+                          zip_source_ptr(create_function_source(
+                              std::make_unique<main_part_entry>(replacement, replacement_failure,
+                                                                main_part_deflation_here()),
+                              zip_get_error(out.get()))),
+                          ZIP_CM_DEFLATE, main_part_deflate_level);
+            } else {
+                add_entry(out.get(), e.name,
+                          zip_source_ptr(stored_entry_source(out.get(), source.handle(), e.index)),
+                          e.compression_method, 0);
+            }
+        }
+        for (const auto& [entry_name, bytes] : changes.added) {
+            add_entry(out.get(), entry_name,
+                      zip_source_ptr(zip_source_buffer(out.get(), bytes.data(), bytes.size(), 0)),
+                      ZIP_CM_DEFLATE, main_part_deflate_level);
+        }
+    } catch (const error& e) {
+        cannot_write(target(), e.what());
+    }
+
+    // Closing writes the archive and gives it its name.
+    if (zip_close(out.get()) != 0) {
+        // The archive stays open after a failed close; the deleter discards it.
+        if (replacement_failure) std::rethrow_exception(replacement_failure);
+        if (!file->refusal().empty()) throw error(file->refusal());
+        cannot_write(target(), close_failure(out.get()));
+    }
+    out.release();  // closed successfully: freed by zip_close
+}
+
+void write_package_copy(const zip_package& source, const zip_entry& replaced,
+                        const std::string& replacement, const std::filesystem::path& folder,
+                        const std::string& name, file_operations& files) {
+    bool given = false;
+    const piece_source whole = [&](std::string_view& piece) {
+        if (given) return false;
+        piece = replacement;
+        given = true;
+        return true;
+    };
+    write_package_copy(
+        source, replaced, whole, [&folder] { return folder; }, name, files);
+}
+
+}  // namespace quirelane::document

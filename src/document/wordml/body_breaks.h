@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/wordml/styles.h"
+#include "document/xml/child_stream.h"
+
+namespace quirelane::document {
+
+// The breaks a body can be cut at besides a style.
+enum class break_kind {
+    // A part ends with every body paragraph whose own properties end a section.
+    section,
+    // A part begins at every body paragraph that starts on a new page by itself.
+    page,
+};
+
+// What one body element shows of section and page breaks.
+struct element_breaks {
+    bool paragraph = false;
+    // A paragraph whose own w:pPr holds a w:sectPr: its section ends with it.
+    bool section_break = false;
+    // A paragraph that starts on a new page: its own w:pageBreakBefore, or its style's through
+    // w:basedOn, says so, or the first content of its first run with content is a page break.
+    bool page_break_before = false;
+    // A paragraph whose runs hold page breaks and nothing else: the end of a blank page.
+    bool only_page_break = false;
+};
+
+// The paragraph styles that start their paragraphs on a new page, w:basedOn followed: a
+// style's own w:pageBreakBefore counts, else the nearest style it is based on that has one.
+class page_break_styles {
+  public:
+    explicit page_break_styles(const std::vector<style>& styles);
+    // Whether a paragraph with the style reference `style_id` (empty for none) starts on a new
+    // page through its style; a paragraph without a known paragraph style has the default one.
+    bool breaks(std::string_view style_id) const;
+
+  private:
+    std::set<std::string, std::less<>> breaking_;
+    std::set<std::string, std::less<>> paragraph_styles_;
+    bool default_breaks_ = false;
+};
+
+// Reads the breaks of body elements as their events stream by. Depth 0 is the body element;
+// `ns` is the main namespace of the body.
+class break_reader {
+  public:
+    break_reader(const page_break_styles& styles, std::string ns)
+        : styles_(styles), ns_(std::move(ns)) {}
+
+    // Whether an element starting at `depth` can tell anything; start() need not see others.
+    bool wants(int depth) const {
+        if (depth == 0) return true;
+        // Once a paragraph has shown content besides page breaks, its breaks are known.
+        if (!breaks_.paragraph || other_content_) return false;
+        return run_depth_ >= 0 ? depth <= run_depth_ + 1 : !in_properties_ || depth <= 2;
+    }
+    void start(int depth, std::string_view local_name, std::string_view ns,
+               const sax_attributes& attributes);
+    void end(int depth) {
+        if (depth == 1) in_properties_ = false;
+        if (depth == run_depth_) run_depth_ = -1;
+        if (depth == 0) element_ended();
+    }
+    // The breaks of the element that ended last (valid after its end at depth 0).
+    const element_breaks& breaks() const { return breaks_; }
+
+  private:
+    void element_ended();
+
+    const page_break_styles& styles_;
+    std::string ns_;
+    element_breaks breaks_;
+    bool in_properties_ = false;
+    int run_depth_ = -1;  // the depth of the run being read, -1 outside runs
+    bool direct_set_ = false;
+    bool direct_breaks_ = false;
+    std::string style_id_;
+    bool content_seen_ = false;
+    bool first_content_breaks_ = false;
+    std::size_t page_breaks_ = 0;
+    bool other_content_ = false;
+};
+
+// Where a run at breaks of one kind begins its parts, given each body element in order.
+class break_cuts {
+  public:
+    explicit break_cuts(break_kind kind) : kind_(kind) {}
+
+    // At the start of the element at `index`: whether a part begins there because the elements
+    // before it ended one. The body's own w:sectPr, which ends every part anyway, begins none.
+    bool begins_part(std::size_t index, bool body_section_properties);
+    // At the end of the element at `index` with `breaks`: whether a part begins at it (never at
+    // the first element, nor where a part already begins). Either way its breaks are counted;
+    // a paragraph that ends its part makes the next element begin one, except a blank page's
+    // end that is its part's first element, which stays with what follows it.
+    bool ends(std::size_t index, const element_breaks& breaks);
+    // The paragraphs that break as the kind asks.
+    std::size_t breaks() const { return breaks_; }
+
+  private:
+    break_kind kind_;
+    bool pending_ = false;
+    std::size_t last_begin_ = 0;
+    std::size_t breaks_ = 0;
+};
+
+}  // namespace quirelane::document

@@ -1,0 +1,323 @@
+#include "document/wordml/package_selection.h"
+
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "document/error.h"
+#include "document/wordml/comment_companions.h"
+#include "document/wordml/kept_notes.h"
+#include "document/wordml/notes_parts.h"
+#include "document/wordml/package_graph.h"
+#include "document/wordml/part_names.h"
+#include "document/wordml/people_part.h"
+#include "document/wordml/rewritten_content_types.h"
+#include "document/wordml/rewritten_relationships.h"
+#include "document/xml/part_text.h"
+#include "document/xml/xml_parser.h"
+
+namespace quirelane::document {
+namespace {
+
+// The kinds of the main part's relationships whose parts the pruner reads.
+bool is_read_here(relationship_kind k) {
+    switch (k) {
+        case relationship_kind::settings:
+        case relationship_kind::header_footer:
+        case relationship_kind::footnotes:
+        case relationship_kind::endnotes:
+        case relationship_kind::comments:
+        case relationship_kind::comments_extended:
+        case relationship_kind::comments_ids:
+        case relationship_kind::comments_extensible:
+        case relationship_kind::people:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool dropped_when_unnamed(relationship_kind k) {
+    return k == relationship_kind::named_by_id || k == relationship_kind::header_footer;
+}
+
+// The parts that describe the comments, and go when no comment stays.
+bool describes_comments(relationship_kind k) {
+    return k == relationship_kind::comments_extended || k == relationship_kind::comments_ids ||
+           k == relationship_kind::comments_extensible || k == relationship_kind::people;
+}
+
+xml_doc_ptr parse_entry(const zip_package& package, zip_uint64_t i) {
+    const zip_entry& e = package.entries()[i];
+    return parse_xml(read_xml_part(package, e), e.name);
+}
+
+}  // namespace
+
+// What select() needs of the source, read once.
+struct package_pruner::source {
+    package_manifest manifest;
+    zip_uint64_t main = 0;
+    std::string main_name;
+    std::set<std::string> main_ids;
+    std::vector<notes_part> notes_parts;
+    std::vector<comments_companion> companions;
+    std::vector<people_part> people;
+    std::unordered_map<zip_uint64_t, part_references> story_refs;  // headers and footers
+    std::optional<package_graph> graph;
+    const content_types* types = nullptr;
+    // The content types' override for a relationships part of the main part that the source
+    // lacks, when relationships are added to it.
+    std::optional<std::string> main_rels_override;
+
+    source(const zip_package& package, const zip_entry& main_part, package_manifest&& parts);
+
+    bool is_notes_part(std::size_t node) const {
+        for (const auto& p : notes_parts) {
+            if (p.entry == node) return true;
+        }
+        return false;
+    }
+};
+
+package_pruner::source::source(const zip_package& package, const zip_entry& main_part,
+                               package_manifest&& parts)
+    : manifest(std::move(parts)), main(main_part.index), main_name(main_part.name) {
+    // The main part's relationships first: they say which parts are read here.
+    const part_relationships& main_rels =
+        read_relationships_strictly(manifest, package, main, /*with_text=*/true);
+    std::vector<std::pair<relationship_kind, zip_uint64_t>> special;
+    for (const relationship& r : main_rels.relationships) {
+        main_ids.insert(r.id);
+        if (r.external || !r.target_entry || *r.target_entry == main) continue;
+        bool seen = false;
+        for (const auto& s : special) seen = seen || s.second == *r.target_entry;
+        if (!seen && is_read_here(r.kind)) special.emplace_back(r.kind, *r.target_entry);
+    }
+    settings_notes settings;
+    for (const auto& [kind, i] : special) {
+        if (kind == relationship_kind::settings) {
+            settings = read_settings_notes(parse_entry(package, i).get());
+        }
+    }
+    for (const auto& [kind, i] : special) {
+        const std::string& name = package.entries()[i].name;
+        switch (kind) {
+            case relationship_kind::footnotes:
+            case relationship_kind::endnotes:
+            case relationship_kind::comments:
+                if (auto p =
+                        read_notes_part(parse_entry(package, i).get(), name, i, kind, settings)) {
+                    notes_parts.push_back(std::move(*p));
+                }
+                break;
+            case relationship_kind::comments_extended:
+            case relationship_kind::comments_ids:
+            case relationship_kind::comments_extensible:
+                if (auto p =
+                        read_comments_companion(parse_entry(package, i).get(), name, i, kind)) {
+                    companions.push_back(std::move(*p));
+                }
+                break;
+            case relationship_kind::people:
+                if (auto p = read_people_part(parse_entry(package, i).get(), name, i)) {
+                    people.push_back(std::move(*p));
+                }
+                break;
+            case relationship_kind::header_footer:
+                if (!story_refs.contains(i)) {
+                    story_refs.emplace(i, read_story_references(parse_entry(package, i).get()));
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    graph.emplace(manifest, package, main,
+                  [this](std::size_t node) { return is_notes_part(node); });
+
+    types = manifest.types(package);
+    const std::string main_rels_name = relationships_part_of(main_name);
+    if (types && !main_rels.entry) {
+        main_rels_override = override_for_new_relationships(
+            *types, main_rels_name, std::string(manifest.name_of(types->entry)));
+    }
+}
+
+package_pruner::package_pruner(const zip_package& package, const zip_entry& main_part)
+    : package_pruner(package, main_part, package_manifest(package)) {}
+package_pruner::package_pruner(const zip_package& package, const zip_entry& main_part,
+                               package_manifest manifest)
+    : source_(std::make_unique<const source>(package, main_part, std::move(manifest))) {}
+package_pruner::~package_pruner() = default;
+package_pruner::package_pruner(package_pruner&&) noexcept = default;
+package_pruner& package_pruner::operator=(package_pruner&&) noexcept = default;
+
+const std::set<std::string>& package_pruner::main_relationship_ids() const {
+    return source_->main_ids;
+}
+
+package_selection package_pruner::select(const part_references& refs,
+                                         const std::vector<added_relationship>& added) const {
+    const source& s = *source_;
+    {
+        std::set<std::string> ids;
+        for (const auto& a : added) {
+            if (s.main_ids.contains(a.id) || !ids.insert(a.id).second) {
+                throw error("the relationship id " + a.id + " is already taken in " +
+                            relationships_part_of(s.main_name));
+            }
+        }
+    }
+    const package_graph& graph = *s.graph;
+    const std::vector<relationship>& main_rels = graph.relationships_of(s.main);
+
+    // The main part's relationships that the body names, or that stay whatever it names; the
+    // notes and comments named by the body, by the headers and footers that stay, and by the
+    // notes that stay.
+    std::vector<bool> keep_main(main_rels.size(), true);
+    std::vector<const part_references*> naming = {&refs};
+    for (std::size_t i = 0; i < main_rels.size(); ++i) {
+        const relationship& r = main_rels[i];
+        if (dropped_when_unnamed(r.kind)) keep_main[i] = refs.relationship_ids.contains(r.id);
+        if (keep_main[i] && r.kind == relationship_kind::header_footer && r.target_entry) {
+            if (auto it = s.story_refs.find(*r.target_entry); it != s.story_refs.end()) {
+                naming.push_back(&it->second);
+            }
+        }
+    }
+    std::vector<std::vector<bool>> kept = kept_notes(s.notes_parts, naming);
+
+    // A reply goes with the comment it answers. The comments part and what describes its
+    // comments go when no comment stays.
+    bool comments_part_read = false;
+    bool comment_kept = false;
+    std::set<std::string> kept_para_ids, kept_authors;
+    for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
+        const notes_part& part = s.notes_parts[p];
+        if (part.kind != relationship_kind::comments) continue;
+        comments_part_read = true;
+        std::vector<std::vector<std::string>> para_ids;
+        for (const note& n : part.notes) para_ids.push_back(n.para_ids);
+        kept[p] = without_orphaned_replies(para_ids, std::move(kept[p]), s.companions);
+        for (std::size_t i = 0; i < kept[p].size(); ++i) {
+            if (!kept[p][i]) continue;
+            comment_kept = true;
+            kept_para_ids.insert(part.notes[i].para_ids.begin(), part.notes[i].para_ids.end());
+            if (part.notes[i].author) kept_authors.insert(*part.notes[i].author);
+        }
+    }
+    for (std::size_t i = 0; i < main_rels.size(); ++i) {
+        const relationship& r = main_rels[i];
+        if (r.kind == relationship_kind::comments) {
+            bool has_kept = true;  // a comments part not read is not ours to judge
+            for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
+                if (r.target_entry && s.notes_parts[p].entry == *r.target_entry) {
+                    has_kept = false;
+                    for (bool k : kept[p]) has_kept = has_kept || k;
+                }
+            }
+            keep_main[i] = has_kept || refs.relationship_ids.contains(r.id);
+        } else if (describes_comments(r.kind)) {
+            keep_main[i] =
+                !comments_part_read || comment_kept || refs.relationship_ids.contains(r.id);
+        }
+    }
+
+    // Which relationships each part keeps: all of them but for the main part and the notes and
+    // comments parts, whose relationships stay when their kept content names them.
+    kept_relationships kept_rels;
+    kept_rels[s.main] = keep_main;
+    for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
+        const notes_part& part = s.notes_parts[p];
+        if (part.entry == s.main) continue;
+        std::set<std::string> named = part.outside_notes.relationship_ids;
+        for (std::size_t i = 0; i < part.notes.size(); ++i) {
+            if (!kept[p][i]) continue;
+            const auto& ids = part.notes[i].refs.relationship_ids;
+            named.insert(ids.begin(), ids.end());
+        }
+        const auto& rels = graph.relationships_of(part.entry);
+        std::vector<bool> keep(rels.size(), true);
+        for (std::size_t i = 0; i < rels.size(); ++i) {
+            if (dropped_when_unnamed(rels[i].kind)) keep[i] = named.contains(rels[i].id);
+        }
+        kept_rels[part.entry] = std::move(keep);
+    }
+
+    // What the part's copy reaches from the package root.
+    std::vector<zip_uint64_t> added_parts;
+    for (const auto& a : added) {
+        if (a.external) continue;
+        if (auto i = s.manifest.entry_named(resolve_part_target(s.main_name, a.target))) {
+            added_parts.push_back(*i);
+        }
+    }
+    const std::vector<bool> reached = graph.reached(kept_rels, added_parts);
+    package_selection out;
+    out.keep.resize(s.manifest.entry_count());
+    for (std::size_t i = 0; i < out.keep.size(); ++i) {
+        out.keep[i] = !graph.reached_in_source(i) || reached[i];
+    }
+    if (s.types) out.keep[s.types->entry] = true;
+
+    // The relationships parts that lost relationships or gained some.
+    for (const auto& [part, keep] : kept_rels) {
+        const part_relationships* rels = graph.read_of(part);
+        if (!rels || !rels->text || !rels->entry || !out.keep[*rels->entry]) continue;
+        const std::string name(s.manifest.name_of(*rels->entry));
+        if (auto text = rewritten_relationships(
+                *rels, keep, part == s.main ? added : std::vector<added_relationship>{}, name)) {
+            out.replaced[*rels->entry] = std::move(*text);
+        }
+    }
+    bool main_rels_added = false;
+    if (!graph.read_of(s.main)->entry && !added.empty()) {
+        const std::string name = relationships_part_of(s.main_name);
+        out.added[name] = new_relationships_part(added, name);
+        main_rels_added = true;
+    }
+
+    // The notes and comments parts, and what describes the comments, without what went.
+    for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
+        const notes_part& part = s.notes_parts[p];
+        if (!out.keep[part.entry]) continue;
+        std::vector<bool> kept_children(part.note_at.size(), true);
+        for (std::size_t c = 0; c < part.note_at.size(); ++c) {
+            if (part.note_at[c] && !kept[p][*part.note_at[c]]) kept_children[c] = false;
+        }
+        if (auto text = without_children(part.text, kept_children)) {
+            out.replaced[part.entry] = std::move(*text);
+        }
+    }
+    const std::set<std::string> kept_durable_ids = durable_ids_of(s.companions, kept_para_ids);
+    for (const auto& part : s.companions) {
+        if (!out.keep[part.entry]) continue;
+        if (auto text = without_children(
+                part.text, kept_companion_children(part, kept_para_ids, kept_durable_ids))) {
+            out.replaced[part.entry] = std::move(*text);
+        }
+    }
+
+    if (comments_part_read) {
+        for (const auto& part : s.people) {
+            if (!out.keep[part.entry]) continue;
+            if (auto text = without_children(part.text, kept_persons(part, kept_authors))) {
+                out.replaced[part.entry] = std::move(*text);
+            }
+        }
+    }
+
+    // The content types, without the overrides of parts that went.
+    if (s.types) {
+        if (auto text = rewritten_content_types(
+                *s.types, out.keep,
+                main_rels_added ? s.main_rels_override : std::optional<std::string>{})) {
+            out.replaced[s.types->entry] = std::move(*text);
+        }
+    }
+    return out;
+}
+
+}  // namespace quirelane::document

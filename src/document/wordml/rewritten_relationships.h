@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/wordml/package_manifest.h"
+#include "document/wordml/package_selection.h"
+
+namespace quirelane::document {
+
+// The text of a relationships part read with its text, without the relationships `keep` drops
+// (by relationship) and with `added` after those it keeps; none when nothing changes.
+std::optional<std::string> rewritten_relationships(const part_relationships& part,
+                                                   const std::vector<bool>& keep,
+                                                   const std::vector<added_relationship>& added,
+                                                   const std::string& name);
+
+// A relationships part named `name` holding `added` alone, for a part that had none.
+std::string new_relationships_part(const std::vector<added_relationship>& added,
+                                   const std::string& name);
+
+}  // namespace quirelane::document

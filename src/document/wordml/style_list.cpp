@@ -1,0 +1,215 @@
+#include "document/wordml/style_list.h"
+
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "document/error.h"
+#include "document/limits.h"
+#include "document/package/entry_pipe.h"
+#include "document/wordml/body_breaks.h"
+#include "document/wordml/wordml_package.h"
+#include "document/xml/child_stream.h"
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_parse_state.h"
+#include "document/xml/xml_parser.h"
+
+namespace quirelane::document {
+namespace {
+
+// Element depths while streaming: w:document 1, w:body 2, body elements 3 (paragraphs among
+// them), a paragraph's own w:pPr 4, the w:pStyle in it 5.
+struct body_paragraph_scan {
+    explicit body_paragraph_scan(const std::vector<style>& styles) : page_styles(styles) {}
+
+    std::string main_namespace;
+    int depth = 0;
+    bool root_checked = false;
+    bool in_body = false;
+    bool body_done = false;
+    bool in_paragraph = false;
+    bool in_paragraph_properties = false;
+    // The reference of the paragraph's own w:pPr, which names it in the list.
+    std::string paragraph_style;
+    std::set<std::string> style_ids;  // "" for a paragraph without a reference
+    // The paragraph's first reference at any depth, which a run cuts at.
+    std::optional<std::string> first_reference;
+    std::size_t body_elements = 0;
+    std::map<std::string, style_census::cut_positions, std::less<>> cuts_by_id;
+    std::string root_error;
+    // Where runs at section and at page breaks would begin their parts.
+    page_break_styles page_styles;
+    std::optional<break_reader> breaks;
+    break_cuts section_cuts{break_kind::section};
+    break_cuts page_cuts{break_kind::page};
+    std::size_t section_begins = 0;
+    std::size_t page_begins = 0;
+};
+
+bool named(const xmlChar* localname, const xmlChar* uri, const std::string& ns,
+           std::string_view name) {
+    return as_view(localname) == name && as_view(uri) == ns;
+}
+
+// The value of the attribute `ns`:val among a start tag's attributes, which come as (localname,
+// prefix, URI, value start, value end) quintuples.
+std::optional<std::string> val_attribute(int nb_attributes, const xmlChar** attributes,
+                                         const std::string& ns) {
+    for (int i = 0; i < nb_attributes; ++i) {
+        const xmlChar** a = attributes + 5 * i;
+        if (as_view(a[0]) == "val" && as_view(a[2]) == ns) {
+            return std::string(reinterpret_cast<const char*>(a[3]),
+                               static_cast<std::size_t>(a[4] - a[3]));
+        }
+    }
+    return std::nullopt;
+}
+
+void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_attributes,
+                const xmlChar** attributes) {
+    auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
+    ++scan.depth;
+    if (!scan.root_checked) {
+        scan.root_checked = true;
+        if (as_view(localname) != "document" || !is_main_namespace(as_view(uri))) {
+            scan.root_error = "the root element is not w:document";
+            stop_stream(ctx);
+            return;
+        }
+        scan.main_namespace = std::string(as_view(uri));
+        scan.breaks.emplace(scan.page_styles, scan.main_namespace);
+        return;
+    }
+    const std::string& ns = scan.main_namespace;
+    if (scan.depth == 2 && !scan.body_done && named(localname, uri, ns, "body")) {
+        scan.in_body = true;
+        return;
+    }
+    if (!scan.in_body) return;
+    if (scan.depth >= 3 && scan.breaks->wants(scan.depth - 3)) {
+        scan.breaks->start(scan.depth - 3, as_view(localname), as_view(uri),
+                           sax_attributes(nb_attributes, attributes));
+    }
+    if (scan.depth == 3) {
+        const std::size_t index = scan.body_elements++;
+        const bool body_section = named(localname, uri, ns, "sectPr");
+        if (scan.section_cuts.begins_part(index, body_section)) ++scan.section_begins;
+        if (scan.page_cuts.begins_part(index, body_section)) ++scan.page_begins;
+        if (named(localname, uri, ns, "p")) {
+            scan.in_paragraph = true;
+            scan.paragraph_style.clear();
+            scan.first_reference.reset();
+        }
+        return;
+    }
+    if (!scan.in_paragraph) return;
+    if (scan.depth == 4 && named(localname, uri, ns, "pPr")) {
+        scan.in_paragraph_properties = true;
+    } else if (named(localname, uri, ns, "pStyle")) {
+        // A w:pStyle without a w:val is passed over, as a run passes over it.
+        std::optional<std::string> value = val_attribute(nb_attributes, attributes, ns);
+        if (!value) return;
+        if (scan.in_paragraph_properties && scan.depth == 5) scan.paragraph_style = *value;
+        if (!scan.first_reference) scan.first_reference = std::move(value);
+    }
+}
+
+void scan_end(void* ctx) {
+    auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
+    if (scan.in_body && scan.depth >= 3) {
+        scan.breaks->end(scan.depth - 3);
+        if (scan.depth == 3) {
+            const std::size_t index = scan.body_elements - 1;
+            if (scan.section_cuts.ends(index, scan.breaks->breaks())) ++scan.section_begins;
+            if (scan.page_cuts.ends(index, scan.breaks->breaks())) ++scan.page_begins;
+        }
+    }
+    if (scan.in_paragraph_properties && scan.depth == 4) {
+        scan.in_paragraph_properties = false;
+    } else if (scan.in_paragraph && scan.depth == 3) {
+        scan.in_paragraph = false;
+        scan.style_ids.insert(scan.paragraph_style);
+        if (scan.first_reference) {
+            const std::size_t index = scan.body_elements - 1;
+            auto [cuts, added] = scan.cuts_by_id.try_emplace(*scan.first_reference);
+            if (added) cuts->second.first_index = index;
+            ++cuts->second.count;
+        }
+    } else if (scan.in_body && scan.depth == 2) {
+        // Only the first body counts; nothing after it is needed.
+        scan.in_body = false;
+        scan.body_done = true;
+        stop_stream(ctx);
+    }
+    --scan.depth;
+}
+
+// Called by libxml2: what the scan throws (memory running out) ends the parse and is thrown
+// from it, never through libxml2's frames.
+void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri, int,
+              const xmlChar**, int nb_attributes, int, const xmlChar** attributes) {
+    try {
+        scan_start(ctx, localname, uri, nb_attributes, attributes);
+    } catch (...) {
+        record_failure();
+    }
+}
+
+void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    try {
+        scan_end(ctx);
+    } catch (...) {
+        record_failure();
+    }
+}
+
+}  // namespace
+
+std::size_t style_census::cuts_at(std::string_view display_name) const {
+    const auto found = cuts_by_id.find(style_id_for_display_name(styles, display_name));
+    return found == cuts_by_id.end() ? 0 : found->second.count;
+}
+
+std::size_t style_census::parts_at(std::string_view display_name) const {
+    const auto found = cuts_by_id.find(style_id_for_display_name(styles, display_name));
+    if (found == cuts_by_id.end()) return body_elements > 0 ? 1 : 0;
+    const bool elements_before_first_cut = found->second.first_index > 0;
+    return found->second.count + (elements_before_first_cut ? 1 : 0);
+}
+
+style_census read_style_census(const std::filesystem::path& path) {
+    wordml_package pkg = wordml_package::open(path);
+    const zip_entry& main = *pkg.main_part;
+
+    xmlSAXHandler sax{};
+    sax.startElementNs = on_start;
+    sax.endElementNs = on_end;
+    body_paragraph_scan scan(pkg.styles);
+    consume_while_inflating(
+        pkg.package, main, limits::max_parsed_part_bytes,
+        [&](const piece_source& pieces) { stream_xml(pieces, main.name, sax, &scan); });
+    if (!scan.root_error.empty()) {
+        throw error("not a WordprocessingML document: " + main.name + ": " + scan.root_error);
+    }
+    if (!scan.body_done) {
+        throw error("not a WordprocessingML document: " + main.name + " has no w:body");
+    }
+
+    std::set<std::string> names;
+    for (const std::string& id : scan.style_ids) {
+        if (auto name = paragraph_style_name(pkg.styles, id)) names.insert(*name);
+    }
+    const std::size_t first_part = scan.body_elements > 0 ? 1 : 0;
+    return {.names = {names.begin(), names.end()},
+            .cuts_by_id = std::move(scan.cuts_by_id),
+            .body_elements = scan.body_elements,
+            .section_breaks = {scan.section_cuts.breaks(), first_part + scan.section_begins},
+            .page_breaks = {scan.page_cuts.breaks(), first_part + scan.page_begins},
+            .styles = std::move(pkg.styles)};
+}
+
+std::vector<std::string> read_style_list(const std::filesystem::path& path) {
+    return read_style_census(path).names;
+}
+
+}  // namespace quirelane::document

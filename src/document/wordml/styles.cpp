@@ -1,0 +1,164 @@
+#include "document/wordml/styles.h"
+
+#include <array>
+
+#include "document/xml/xml_names.h"
+#include "document/xml/xml_walk.h"
+
+namespace quirelane::document {
+
+std::string display_style_name(std::string_view stored_name) {
+    static constexpr std::array<std::string_view, 12> lower_case_built_ins = {
+        "caption",   "footer",    "header",    "heading 1", "heading 2", "heading 3",
+        "heading 4", "heading 5", "heading 6", "heading 7", "heading 8", "heading 9"};
+    for (std::string_view built_in : lower_case_built_ins) {
+        if (stored_name == built_in) {
+            std::string shown(stored_name);
+            shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+            return shown;
+        }
+    }
+    return std::string(stored_name);
+}
+
+std::string style_id_for_display_name(const std::vector<style>& styles,
+                                      std::string_view display_name) {
+    for (const auto& s : styles) {
+        if (s.name && *s.name == display_name) return s.id;
+    }
+    std::string id;
+    for (char c : display_name) {
+        if (c != ' ') id += c;
+    }
+    return id;
+}
+
+namespace {
+
+// A style's own w:pageBreakBefore, and its w:numPr: the list and level its paragraphs are
+// numbered in.
+void read_paragraph_properties(xmlNode* properties, const std::string& ns, style& s) {
+    for (xmlNode* c = properties->children; c; c = c->next) {
+        if (is_element(c, ns, "pageBreakBefore")) {
+            const auto value = attribute(c, ns, "val");
+            s.page_break_before = value ? is_on(*value) : true;
+        }
+        if (is_element(c, ns, "outlineLvl")) {
+            const auto level = attribute(c, ns, "val");
+            if (level && level->size() == 1 && (*level)[0] >= '0' && (*level)[0] <= '9') {
+                s.outline_level = (*level)[0] - '0';
+            }
+        }
+        if (!is_element(c, ns, "numPr")) continue;
+        for (xmlNode* n = c->children; n; n = n->next) {
+            if (is_element(n, ns, "numId")) {
+                s.num_id = attribute(n, ns, "val");
+            } else if (is_element(n, ns, "ilvl")) {
+                const auto level = attribute(n, ns, "val");
+                if (level && level->size() == 1 && (*level)[0] >= '0' && (*level)[0] <= '8') {
+                    s.num_level = (*level)[0] - '0';
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+const style* find_style(const std::vector<style>& styles, std::string_view id) {
+    for (const auto& s : styles) {
+        if (s.id == id) return &s;
+    }
+    return nullptr;
+}
+
+std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_namespace) {
+    std::vector<style> styles;
+    xmlNode* root = xmlDocGetRootElement(styles_part);
+    if (!root) return styles;
+    for (xmlNode* n = root->children; n; n = n->next) {
+        if (!is_element(n, main_namespace, "style")) continue;
+        style s;
+        s.id = attribute(n, main_namespace, "styleId").value_or("");
+        s.type = attribute(n, main_namespace, "type").value_or("paragraph");
+        const auto def = attribute(n, main_namespace, "default");
+        s.is_default = def && (*def == "1" || *def == "true" || *def == "on");
+        bool named = false;
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (!named && is_element(c, main_namespace, "name")) {
+                named = true;
+                if (auto val = attribute(c, main_namespace, "val")) {
+                    s.name = display_style_name(*val);
+                }
+            } else if (is_element(c, main_namespace, "basedOn")) {
+                s.based_on = attribute(c, main_namespace, "val").value_or("");
+            } else if (is_element(c, main_namespace, "pPr")) {
+                read_paragraph_properties(c, main_namespace, s);
+            }
+        }
+        styles.push_back(std::move(s));
+    }
+    return styles;
+}
+
+const style* default_paragraph_style(const std::vector<style>& styles) {
+    // Where several paragraph styles are marked default, the last one counts (ECMA-376 Part 1,
+    // 17.7.4.17), as word processors read it.
+    const style* found = nullptr;
+    for (const auto& s : styles) {
+        if (s.type == "paragraph" && s.is_default) found = &s;
+    }
+    return found;
+}
+
+std::optional<std::string> paragraph_style_name(const std::vector<style>& styles,
+                                                std::string_view style_id) {
+    const style* found = nullptr;
+    if (!style_id.empty()) {
+        for (const auto& s : styles) {
+            if (s.id == style_id) {
+                found = &s;
+                break;
+            }
+        }
+        if (found && found->type != "paragraph") found = nullptr;
+    }
+    if (!found) found = default_paragraph_style(styles);
+    if (!found) return std::nullopt;
+    return found->name;
+}
+
+std::map<std::string, int, std::less<>> heading_levels(const std::vector<style>& styles) {
+    std::map<std::string_view, const style*> by_id;
+    for (const auto& s : styles) by_id.try_emplace(s.id, &s);
+    const auto find = [&by_id](std::string_view id) -> const style* {
+        const auto found = by_id.find(id);
+        return found == by_id.end() ? nullptr : found->second;
+    };
+    std::map<std::string, int, std::less<>> levels;
+    for (const auto& s : styles) {
+        if (s.type != "paragraph") continue;
+        std::optional<int> level;
+        if (const style* outlined = nearest_based_on(
+                &s, find, [](const style& t) { return t.outline_level.has_value(); })) {
+            if (*outlined->outline_level < 9) level = *outlined->outline_level + 1;
+        } else if (s.name && s.name->size() == 9 && s.name->starts_with("Heading ") &&
+                   (*s.name)[8] >= '1' && (*s.name)[8] <= '9') {
+            level = (*s.name)[8] - '0';
+        }
+        if (level) levels.try_emplace(s.id, *level);
+    }
+    if (const style* d = default_paragraph_style(styles)) {
+        if (const auto found = levels.find(d->id); found != levels.end()) {
+            levels.try_emplace("", found->second);
+        }
+    }
+    return levels;
+}
+
+std::optional<std::string> first_style_reference(xmlNode* paragraph,
+                                                 std::string_view main_namespace) {
+    return first_descendant_attribute(paragraph, main_namespace, "pStyle", "val");
+}
+
+}  // namespace quirelane::document
