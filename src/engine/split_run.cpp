@@ -28,7 +28,7 @@ struct standalone_run {
     standalone_run(const document::wordml_document& d, standalone_census& census,
                    const body_plan& body, const stop_request& stop)
         : document(d),
-          pruner(d.package(), d.main_part(), d.parts().manifest),
+          pruner(d.package(), d.main_part(), d.parts().manifest, stop),
           plan(census.plan(body, pruner.main_relationship_ids())),
           numbering_part(*plan.numbering, d.parts(),
                          std::any_of(plan.parts.begin(), plan.parts.end(),
@@ -44,10 +44,9 @@ struct standalone_run {
     document::copy_changes changes(std::size_t k) const {
         const standalone_part& part = plan.parts[k];
         document::part_references refs = outside_body;
-        refs.relationship_ids.insert(part.relationship_ids.begin(), part.relationship_ids.end());
-        refs.footnote_ids.insert(part.footnote_ids.begin(), part.footnote_ids.end());
-        refs.endnote_ids.insert(part.endnote_ids.begin(), part.endnote_ids.end());
-        refs.comment_ids.insert(part.comment_ids.begin(), part.comment_ids.end());
+        refs.relationship_ids.insert(part.section_relationship_ids.begin(),
+                                     part.section_relationship_ids.end());
+        plan.uses.add_to(k, refs);
         std::vector<document::added_relationship> links;
         const std::string type =
             std::string(

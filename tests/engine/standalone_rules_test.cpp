@@ -184,7 +184,7 @@ TEST(standalone_rules, a_note_referenced_from_a_text_box_is_counted_once) {
         dir, item("A", "Heading1") + text_box(footnote(1)) + item("B", "Heading1") + footnote(2),
         2);
     EXPECT_EQ(p.plan.parts[1].footnote_start, 2);
-    EXPECT_EQ(p.plan.parts[0].footnote_ids, (std::set<std::string>{"1"}));
+    EXPECT_EQ(p.plan.uses.of(0, standalone::part_uses::footnote), (std::set<std::string>{"1"}));
 }
 
 // A comment stays in the part that holds its reference; its range markers go from any other.
@@ -219,7 +219,8 @@ TEST(standalone_rules, a_comment_range_stays_only_where_its_comment_does) {
         EXPECT_EQ(p.plan.dropped_markers.size(), placing.dropped ? 2u : 0u) << placing.what;
         ASSERT_EQ(p.plan.parts.size(), placing.comments.size()) << placing.what;
         for (std::size_t k = 0; k < p.plan.parts.size(); ++k) {
-            EXPECT_EQ(p.plan.parts[k].comment_ids, placing.comments[k]) << placing.what;
+            EXPECT_EQ(p.plan.uses.of(k, standalone::part_uses::comment), placing.comments[k])
+                << placing.what;
         }
     }
 }

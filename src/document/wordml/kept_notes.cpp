@@ -28,9 +28,7 @@ std::vector<std::vector<bool>> kept_notes(const std::vector<notes_part>& parts,
         if (!wanted[slot].insert(id).second) return;
         for (std::size_t p = 0; p < parts.size(); ++p) {
             if (slot_of(parts[p].kind) != slot) continue;
-            const auto it = parts[p].by_id.find(id);
-            if (it == parts[p].by_id.end()) continue;
-            for (std::size_t i : it->second) keep(p, i);
+            parts[p].each_named(id, [&](std::size_t i) { keep(p, i); });
         }
     };
     auto want_all = [&](const part_references& r) {
@@ -48,7 +46,7 @@ std::vector<std::vector<bool>> kept_notes(const std::vector<notes_part>& parts,
     while (!work.empty()) {
         const auto [p, i] = work.back();
         work.pop_back();
-        want_all(parts[p].notes[i].refs);
+        want_all(parts[p].notes[i].references());
     }
     return kept;
 }

@@ -1,6 +1,12 @@
 #include "document/wordml/notes_parts.h"
 
+#include <algorithm>
+
 #include "document/c_handles.h"
+#include "document/limits.h"
+#include "document/package/entry_pipe.h"
+#include "document/xml/child_stream.h"
+#include "document/xml/element_serialiser.h"
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_walk.h"
 
@@ -46,50 +52,99 @@ settings_notes read_settings_notes(xmlDoc* settings) {
     return notes;
 }
 
-std::optional<notes_part> read_notes_part(xmlDoc* doc, const std::string& name, zip_uint64_t entry,
-                                          relationship_kind kind, const settings_notes& settings) {
-    xmlNode* root = xmlDocGetRootElement(doc);
-    if (!root || !root->ns || !is_main_namespace(as_view(root->ns->href))) return std::nullopt;
-    const std::string ns(as_view(root->ns->href));
+std::optional<notes_part> read_notes_part(const zip_package& package, zip_uint64_t entry,
+                                          relationship_kind kind, const settings_notes& settings,
+                                          const stop_request& stop) {
+    const std::string& name = package.entries()[entry].name;
     const char* root_name = kind == relationship_kind::footnotes  ? "footnotes"
                             : kind == relationship_kind::endnotes ? "endnotes"
                                                                   : "comments";
     const char* note_name = kind == relationship_kind::footnotes  ? "footnote"
                             : kind == relationship_kind::endnotes ? "endnote"
                                                                   : "comment";
-    if (!is_element(root, ns, root_name)) return std::nullopt;
     const std::set<std::string>* named_by_settings =
         kind == relationship_kind::footnotes  ? &settings.footnotes
         : kind == relationship_kind::endnotes ? &settings.endnotes
                                               : nullptr;
+    const auto is_notes_root = [&](const xmlNode* root) {
+        return root && root->ns && is_main_namespace(as_view(root->ns->href)) &&
+               is_element(root, std::string(as_view(root->ns->href)), root_name);
+    };
 
     notes_part p;
     p.entry = entry;
     p.kind = kind;
-    for (xmlNode* c = root->children; c; c = c->next) {
+    element_serialiser serialiser;
+    child_stream stream;
+    stream.is_parent = [](const xmlNode* e) {
+        return e->parent && e->parent->type == XML_DOCUMENT_NODE;
+    };
+    stream.take = [&](xmlNode* c) {
+        if (!is_notes_root(c->parent)) return;
+        const std::string ns(as_view(c->parent->ns->href));
+        p.children.push_back(p.children_text.add(serialiser.serialise(c->doc, c)));
         if (!is_element(c, ns, note_name)) {
             p.note_at.emplace_back();
-            if (c->type == XML_ELEMENT_NODE) add_part_references(c, p.outside_notes);
-            continue;
+            add_part_references(c, p.outside_notes);
+            return;
         }
         note n;
-        n.id = attribute(c, ns, "id").value_or("");
+        std::string id = attribute(c, ns, "id").value_or("");
         if (named_by_settings) {
             const std::string type = attribute(c, ns, "type").value_or("");
             n.always = type == "separator" || type == "continuationSeparator" ||
-                       type == "continuationNotice" || named_by_settings->contains(n.id);
+                       type == "continuationNotice" || named_by_settings->contains(id);
         }
-        add_part_references(c, n.refs);
+        part_references refs;
+        add_part_references(c, refs);
+        if (!refs.relationship_ids.empty() || !refs.footnote_ids.empty() ||
+            !refs.endnote_ids.empty() || !refs.comment_ids.empty()) {
+            n.refs = std::make_unique<const part_references>(std::move(refs));
+        }
         if (kind == relationship_kind::comments) {
-            n.para_ids = paragraph_ids(c);
-            n.author = attribute(c, ns, "author");
+            n.comment = std::make_unique<const comment_details>(
+                comment_details{paragraph_ids(c), attribute(c, ns, "author")});
         }
-        p.by_id[n.id].push_back(p.notes.size());
+        p.by_id.emplace_back(std::move(id), p.notes.size());
         p.note_at.emplace_back(p.notes.size());
         p.notes.push_back(std::move(n));
-    }
-    p.text = split_at_root_children(doc, name);
+    };
+    xml_doc_ptr doc;
+    consume_while_inflating(
+        package, package.entries()[entry], limits::max_parsed_part_bytes,
+        [&](const piece_source& pieces) { doc = parse_streaming_children(pieces, name, stream); },
+        stop);
+    if (!is_notes_root(xmlDocGetRootElement(doc.get()))) return std::nullopt;
+    p.children_text.seal();
+    std::stable_sort(p.by_id.begin(), p.by_id.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    p.text = split_at_root_children(doc.get(), name);
     return p;
+}
+
+const part_references& note::references() const {
+    static const part_references none;
+    return refs ? *refs : none;
+}
+
+const std::vector<std::string>& note::para_ids() const {
+    static const std::vector<std::string> none;
+    return comment ? comment->para_ids : none;
+}
+
+const std::optional<std::string>& note::author() const {
+    static const std::optional<std::string> none;
+    return comment ? comment->author : none;
+}
+
+std::optional<std::string> notes_part::without_children(const std::vector<bool>& kept) const {
+    if (std::all_of(kept.begin(), kept.end(), [](bool k) { return k; })) return std::nullopt;
+    std::string out = text.before;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (kept[i]) children_text.append_to(out, children[i]);
+    }
+    out += text.after;
+    return out;
 }
 
 part_references read_story_references(xmlDoc* story) {

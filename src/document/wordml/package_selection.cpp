@@ -70,7 +70,8 @@ struct package_pruner::source {
     // lacks, when relationships are added to it.
     std::optional<std::string> main_rels_override;
 
-    source(const zip_package& package, const zip_entry& main_part, package_manifest&& parts);
+    source(const zip_package& package, const zip_entry& main_part, package_manifest&& parts,
+           const stop_request& stop);
 
     bool is_notes_part(std::size_t node) const {
         for (const auto& p : notes_parts) {
@@ -81,7 +82,7 @@ struct package_pruner::source {
 };
 
 package_pruner::source::source(const zip_package& package, const zip_entry& main_part,
-                               package_manifest&& parts)
+                               package_manifest&& parts, const stop_request& stop)
     : manifest(std::move(parts)), main(main_part.index), main_name(main_part.name) {
     // The main part's relationships first: they say which parts are read here.
     const part_relationships& main_rels =
@@ -106,8 +107,7 @@ package_pruner::source::source(const zip_package& package, const zip_entry& main
             case relationship_kind::footnotes:
             case relationship_kind::endnotes:
             case relationship_kind::comments:
-                if (auto p =
-                        read_notes_part(parse_entry(package, i).get(), name, i, kind, settings)) {
+                if (auto p = read_notes_part(package, i, kind, settings, stop)) {
                     notes_parts.push_back(std::move(*p));
                 }
                 break;
@@ -148,8 +148,8 @@ package_pruner::source::source(const zip_package& package, const zip_entry& main
 package_pruner::package_pruner(const zip_package& package, const zip_entry& main_part)
     : package_pruner(package, main_part, package_manifest(package)) {}
 package_pruner::package_pruner(const zip_package& package, const zip_entry& main_part,
-                               package_manifest manifest)
-    : source_(std::make_unique<const source>(package, main_part, std::move(manifest))) {}
+                               package_manifest manifest, const stop_request& stop)
+    : source_(std::make_unique<const source>(package, main_part, std::move(manifest), stop)) {}
 package_pruner::~package_pruner() = default;
 package_pruner::package_pruner(package_pruner&&) noexcept = default;
 package_pruner& package_pruner::operator=(package_pruner&&) noexcept = default;
@@ -199,13 +199,13 @@ package_selection package_pruner::select(const part_references& refs,
         if (part.kind != relationship_kind::comments) continue;
         comments_part_read = true;
         std::vector<std::vector<std::string>> para_ids;
-        for (const note& n : part.notes) para_ids.push_back(n.para_ids);
+        for (const note& n : part.notes) para_ids.push_back(n.para_ids());
         kept[p] = without_orphaned_replies(para_ids, std::move(kept[p]), s.companions);
         for (std::size_t i = 0; i < kept[p].size(); ++i) {
             if (!kept[p][i]) continue;
             comment_kept = true;
-            kept_para_ids.insert(part.notes[i].para_ids.begin(), part.notes[i].para_ids.end());
-            if (part.notes[i].author) kept_authors.insert(*part.notes[i].author);
+            kept_para_ids.insert(part.notes[i].para_ids().begin(), part.notes[i].para_ids().end());
+            if (part.notes[i].author()) kept_authors.insert(*part.notes[i].author());
         }
     }
     for (std::size_t i = 0; i < main_rels.size(); ++i) {
@@ -235,7 +235,7 @@ package_selection package_pruner::select(const part_references& refs,
         std::set<std::string> named = part.outside_notes.relationship_ids;
         for (std::size_t i = 0; i < part.notes.size(); ++i) {
             if (!kept[p][i]) continue;
-            const auto& ids = part.notes[i].refs.relationship_ids;
+            const auto& ids = part.notes[i].references().relationship_ids;
             named.insert(ids.begin(), ids.end());
         }
         const auto& rels = graph.relationships_of(part.entry);
@@ -287,7 +287,7 @@ package_selection package_pruner::select(const part_references& refs,
         for (std::size_t c = 0; c < part.note_at.size(); ++c) {
             if (part.note_at[c] && !kept[p][*part.note_at[c]]) kept_children[c] = false;
         }
-        if (auto text = without_children(part.text, kept_children)) {
+        if (auto text = part.without_children(kept_children)) {
             out.replaced[part.entry] = std::move(*text);
         }
     }

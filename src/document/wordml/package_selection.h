@@ -50,9 +50,9 @@ class package_pruner {
     // their companions), headers and footers.
     package_pruner(const zip_package& package, const zip_entry& main_part);
     // The same, going on from what `manifest` has read of the package already (the reader's
-    // relationships, see wordml_package).
+    // relationships, see wordml_package); throws quirelane::stopped once `stop` says so.
     package_pruner(const zip_package& package, const zip_entry& main_part,
-                   package_manifest manifest);
+                   package_manifest manifest, const stop_request& stop = {});
     ~package_pruner();
     package_pruner(package_pruner&&) noexcept;
     package_pruner& operator=(package_pruner&&) noexcept;

@@ -14,6 +14,7 @@
 
 #include "document/wordml/numbering.h"
 #include "document/xml/kept_elements.h"
+#include "engine/standalone/part_uses.h"
 
 namespace quirelane::engine {
 namespace standalone {
@@ -43,8 +44,9 @@ struct standalone_part {
     // part carries them.
     xmlNode* final_section = nullptr;
     bool one_section = true;
-    // Uses: what the part's body (and the section properties it ends with) refers to.
-    std::set<std::string> relationship_ids, footnote_ids, endnote_ids, comment_ids;
+    // Uses: the relationships the section properties it ends with name (its headers and
+    // footers); what its body refers to is in the plan's uses.
+    std::set<std::string> section_relationship_ids;
     // Links: the links the part gains to the files of other parts: relationship id, file name.
     std::vector<std::pair<std::string, std::string>> links;
 };
@@ -54,6 +56,8 @@ struct standalone_part {
 // kind (see standalone::body_walk).
 struct standalone_plan {
     std::vector<standalone_part> parts;
+    // Uses: what the body's elements refer to, told part by part.
+    standalone::part_uses uses;
     // Sections: the section properties of the breaks that end a part, made continuous: copies
     // that outlive the main part's tree.
     document::kept_elements sections;

@@ -10,28 +10,28 @@ void use_census::element(const met_element& e) {
     for (std::string_view relationships : {document::transitional_relationships_namespace,
                                            document::strict_relationships_namespace}) {
         e.attributes.each_in(relationships, [&](std::string_view id) {
-            relationships_.push_back({e.body_element, std::string(id)});
+            uses_.add(part_uses::relationship, e.body_element, std::string(id));
         });
     }
     if (!e.main()) return;
-    std::vector<reference>* into = e.local_name == "footnoteReference"  ? &footnotes_
-                                   : e.local_name == "endnoteReference" ? &endnotes_
-                                   : e.local_name == "commentReference" ? &comments_
-                                                                        : nullptr;
-    if (into) into->push_back({e.body_element, std::string(e.value("id").value_or(""))});
+    const auto add = [&](part_uses::kind k) {
+        uses_.add(k, e.body_element, std::string(e.value("id").value_or("")));
+    };
+    if (e.local_name == "footnoteReference") {
+        add(part_uses::footnote);
+    } else if (e.local_name == "endnoteReference") {
+        add(part_uses::endnote);
+    } else if (e.local_name == "commentReference") {
+        add(part_uses::comment);
+    }
 }
 
 void use_census::plan(const part_layout& layout, standalone_plan& plan) {
-    const auto gather = [&](const std::vector<reference>& references,
-                            std::set<std::string> standalone_part::*into) {
-        for (const auto& r : references) {
-            (plan.parts[layout.part_of(r.element)].*into).insert(r.id);
-        }
-    };
-    gather(relationships_, &standalone_part::relationship_ids);
-    gather(footnotes_, &standalone_part::footnote_ids);
-    gather(endnotes_, &standalone_part::endnote_ids);
-    gather(comments_, &standalone_part::comment_ids);
+    std::vector<std::size_t> first_elements;
+    for (std::size_t k = 0; k < layout.count(); ++k)
+        first_elements.push_back(layout.first_element(k));
+    uses_.set_parts(std::move(first_elements));
+    plan.uses = std::move(uses_);
     for (auto& part : plan.parts) {
         if (!part.final_section) continue;
         for (xmlNode* n = part.final_section; n;
@@ -43,7 +43,7 @@ void use_census::plan(const part_layout& layout, standalone_plan& plan) {
                      document::as_view(a->ns->href) == document::strict_relationships_namespace)) {
                     const document::xml_char_ptr id(
                         xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
-                    part.relationship_ids.insert(std::string(document::as_view(id.get())));
+                    part.section_relationship_ids.insert(std::string(document::as_view(id.get())));
                 }
             }
         }

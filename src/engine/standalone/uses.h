@@ -19,11 +19,7 @@ class use_census final : public census_rule {
     void plan(const part_layout& layout, standalone_plan& plan) override;
 
   private:
-    struct reference {
-        std::size_t element = 0;
-        std::string id;
-    };
-    std::vector<reference> relationships_, footnotes_, endnotes_, comments_;
+    part_uses uses_;
 };
 
 }  // namespace quirelane::engine::standalone
