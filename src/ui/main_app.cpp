@@ -270,9 +270,10 @@ void MainApp::init_ui() {
     chk_standalone_->setFocusPolicy(Qt::StrongFocus);
     chk_standalone_->setToolTip(QStringLiteral(
         "Each part keeps the list, note and caption numbers it had in the document, takes the "
-        "page setup, headers and footers of its own section, and leaves out bookmarks and "
-        "comment ranges whose other end is in another part. Unchecked, a part is the document "
-        "with only its text changed."));
+        "page setup, headers and footers of its own section, leaves out bookmarks and comment "
+        "ranges whose other end is in another part, leads its links into another part to that "
+        "part's file, and keeps only the comments, notes and lists it reaches. Unchecked, a "
+        "part is the document with only its text changed."));
     stack(column, chk_standalone_, 10, 0, Qt::AlignLeft);
 
     column->addStretch(1);
