@@ -17,7 +17,7 @@
 #include "engine/standalone/census.h"
 #include "engine/standalone/editor.h"
 #include "engine/standalone/lists.h"
-#include "engine/standalone/sections.h"
+#include "engine/standalone/notes.h"
 #include "engine/standalone/stories.h"
 
 namespace quirelane::engine {

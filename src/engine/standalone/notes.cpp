@@ -4,6 +4,7 @@
 
 #include "document/wordml/numbering.h"
 #include "document/wordml/wordml_edit.h"
+#include "document/xml/element_serialiser.h"
 #include "document/xml/xml_names.h"
 #include "engine/standalone/attribute_values.h"
 #include "engine/standalone/parsed_part.h"
@@ -131,6 +132,18 @@ bool note_editor::ended(const built_element& e) {
         note_starts_edit(e.node, part.footnote_start, part.endnote_start).keep();
     }
     return true;
+}
+
+std::string final_section_text(const standalone_part& part) {
+    if (!part.final_section) return {};
+    document::element_serialiser serialiser;
+    if (!part.one_section || (!part.footnote_start && !part.endnote_start)) {
+        return std::string(serialiser.serialise(part.final_section->doc, part.final_section));
+    }
+    note_starts_edit edit(part.final_section, part.footnote_start, part.endnote_start);
+    std::string text(serialiser.serialise(part.final_section->doc, part.final_section));
+    edit.undo();
+    return text;
 }
 
 note_starts_edit::note_starts_edit(xmlNode* section, std::optional<int> footnote,

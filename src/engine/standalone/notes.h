@@ -59,6 +59,10 @@ class note_editor final : public element_rule {
     bool placed_ = false;
 };
 
+// The text of the section properties a standalone part ends with, the note starts given to
+// them when its first section is its last; empty when it has none.
+std::string final_section_text(const standalone_part& part);
+
 // Gives section properties the number their first footnote and endnote start at, and can put
 // them back as they were.
 class note_starts_edit {

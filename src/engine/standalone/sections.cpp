@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "document/wordml/section_properties.h"
-#include "document/xml/element_serialiser.h"
-#include "engine/standalone/notes.h"
 
 namespace quirelane::engine::standalone {
 
@@ -42,18 +40,6 @@ void section_census::plan(const part_layout& layout, standalone_plan& plan) {
         });
     }
     plan.sections = std::move(kept_);
-}
-
-std::string final_section_text(const standalone_part& part) {
-    if (!part.final_section) return {};
-    document::element_serialiser serialiser;
-    if (!part.one_section || (!part.footnote_start && !part.endnote_start)) {
-        return std::string(serialiser.serialise(part.final_section->doc, part.final_section));
-    }
-    note_starts_edit edit(part.final_section, part.footnote_start, part.endnote_start);
-    std::string text(serialiser.serialise(part.final_section->doc, part.final_section));
-    edit.undo();
-    return text;
 }
 
 }  // namespace quirelane::engine::standalone

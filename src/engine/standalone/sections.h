@@ -45,8 +45,4 @@ class section_census final : public census_rule {
     document::kept_elements kept_;
 };
 
-// The text of the section properties a standalone part ends with, the note starts given to
-// them when its first section is its last; empty when it has none.
-std::string final_section_text(const standalone_part& part);
-
 }  // namespace quirelane::engine::standalone
