@@ -40,7 +40,7 @@ const char* const main_rels =
     "relationships/image\" Target=\"media/image1.png\"/></Relationships>";
 // What a standalone split reads beside the main part: lists (one numbered through the heading
 // style, and a style based on it that starts a new page), note settings and notes, and an image
-// a part may or may not reach.
+// a part may or may not reach; a note links to a bookmark the body may hold in another part.
 const char* const numbering =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering "
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -64,7 +64,9 @@ const char* const footnotes =
     "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:footnote>"
     "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p/></w:footnote>"
     "<w:footnote w:id=\"1\"><w:p><w:r><w:t>one</w:t></w:r></w:p></w:footnote>"
-    "<w:footnote w:id=\"2\"><w:p><w:r><w:t>two</w:t></w:r></w:p></w:footnote></w:footnotes>";
+    "<w:footnote w:id=\"2\"><w:p><w:hyperlink w:anchor=\"b\"><w:r><w:t>two</w:t></w:r>"
+    "</w:hyperlink><w:fldSimple w:instr=\" REF b \"><w:r><w:t>b</w:t></w:r></w:fldSimple>"
+    "</w:p></w:footnote></w:footnotes>";
 const char* const styles =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles "
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
