@@ -36,6 +36,10 @@ TEST(text_store, gives_back_each_text_in_memory_and_past_the_bound) {
         std::string both = "x";
         store.append_to(both, kept[3].first);
         EXPECT_EQ(both, "x" + kept[3].second);
+        // Texts added one after another read as one.
+        const text_store::place run{kept[5].first.offset,
+                                    kept[5].first.size + kept[6].first.size + kept[7].first.size};
+        EXPECT_EQ(store.text(run), kept[5].second + kept[6].second + kept[7].second);
     }
 }
 

@@ -22,7 +22,8 @@ class text_store {
         std::uint64_t offset = 0;
         std::size_t size = 0;
     };
-    // Throws quirelane::error when the temporary file cannot be made or written.
+    // Texts added one after another follow each other: together they read as one. Throws
+    // quirelane::error when the temporary file cannot be made or written.
     place add(std::string_view text);
     // Ends the filling: the texts added can be read from then on. Throws quirelane::error when
     // the temporary file cannot be written.

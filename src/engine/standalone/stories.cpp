@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "document/c_handles.h"
+#include "document/limits.h"
+#include "document/package/entry_pipe.h"
 #include "document/wordml/package_manifest.h"
 #include "document/wordml/part_names.h"
 #include "document/wordml/rewritten_relationships.h"
@@ -84,7 +86,7 @@ story_parts::story_parts(const document::zip_package& package, const document::z
         }
         if (s.parts.empty()) continue;
         s.name = entry.name;
-        s.text = texts_.add(document::read_xml_part(package, entry));
+        s.text = kept_whole(package, entry, stop);
         s.relationships_name = document::relationships_part_of(entry.name);
         const auto& own = manifest.relationships(package, entry.index, true);
         if (own.entry && own.root_is_relationships) {
@@ -104,6 +106,21 @@ story_parts::story_parts(const document::zip_package& package, const document::z
             });
     }
     texts_.seal();
+}
+
+document::text_store::place story_parts::kept_whole(const document::zip_package& package,
+                                                    const document::zip_entry& entry,
+                                                    const stop_request& stop) {
+    // The store keeps what it is given end to end: the pieces make one text.
+    document::text_store::place whole = texts_.add("");
+    document::consume_while_inflating(
+        package, entry, document::limits::max_parsed_part_bytes,
+        [&](const document::piece_source& pieces) {
+            std::string_view piece;
+            while (pieces(piece)) whole.size += texts_.add(piece).size;
+        },
+        stop);
+    return whole;
 }
 
 void story_parts::edit(std::size_t part, document::copy_changes& changes,

@@ -39,6 +39,11 @@ class story_parts {
         std::set<std::string> relationship_ids;
     };
 
+    // Keeps an entry's text, inflated piece by piece into the store, as one place.
+    document::text_store::place kept_whole(const document::zip_package& package,
+                                           const document::zip_entry& entry,
+                                           const stop_request& stop);
+
     const standalone_plan& plan_;
     std::vector<std::string> files_;  // by part
     std::vector<story> stories_;
