@@ -13,7 +13,7 @@ void part_uses::each_of(std::size_t part, kind k, Visit&& visit) const {
     const auto end = part + 1 < first_.size()
                          ? std::lower_bound(it, references.end(), first_[part + 1], by_element)
                          : references.end();
-    for (; it != end; ++it) visit(it->id);
+    for (; it != end; ++it) visit(std::string(ids_, it->offset, it->size));
 }
 
 std::set<std::string> part_uses::of(std::size_t part, kind k) const {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/wordml/part_references.h"
@@ -18,8 +19,9 @@ class part_uses {
   public:
     enum kind : std::size_t { relationship, footnote, endnote, comment };
 
-    void add(kind k, std::size_t element, std::string id) {
-        references_[k].push_back({element, std::move(id)});
+    void add(kind k, std::size_t element, std::string_view id) {
+        references_[k].push_back({element, ids_.size(), id.size()});
+        ids_.append(id);
     }
     // Where the parts begin: each part's first element.
     void set_parts(std::vector<std::size_t> first_elements) { first_ = std::move(first_elements); }
@@ -30,14 +32,18 @@ class part_uses {
     void add_to(std::size_t part, document::part_references& refs) const;
 
   private:
+    // An id is a stretch of ids_: most are a few digits, and a string of their own each would
+    // take several times their room.
     struct reference {
         std::size_t element = 0;
-        std::string id;
+        std::size_t offset = 0;
+        std::size_t size = 0;
     };
     template <typename Visit>
     void each_of(std::size_t part, kind k, Visit&& visit) const;
 
     std::array<std::deque<reference>, 4> references_;  // in body order
+    std::string ids_;
     std::vector<std::size_t> first_;
 };
 

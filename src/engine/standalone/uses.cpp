@@ -10,12 +10,12 @@ void use_census::element(const met_element& e) {
     for (std::string_view relationships : {document::transitional_relationships_namespace,
                                            document::strict_relationships_namespace}) {
         e.attributes.each_in(relationships, [&](std::string_view id) {
-            uses_.add(part_uses::relationship, e.body_element, std::string(id));
+            uses_.add(part_uses::relationship, e.body_element, id);
         });
     }
     if (!e.main()) return;
     const auto add = [&](part_uses::kind k) {
-        uses_.add(k, e.body_element, std::string(e.value("id").value_or("")));
+        uses_.add(k, e.body_element, e.value("id").value_or(""));
     };
     if (e.local_name == "footnoteReference") {
         add(part_uses::footnote);
