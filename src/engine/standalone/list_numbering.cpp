@@ -117,10 +117,7 @@ numbering_source::numbering_source(const document::wordml_package& package,
                 e.abstract_id = document::attribute(a, ns, "val").value_or("");
             }
         }
-        const std::string_view text = serialiser.serialise(child->doc, child);
-        e.offset = texts_.size();
-        e.size = text.size();
-        texts_.append(text);
+        e.text = texts_.add(serialiser.serialise(child->doc, child));
         elements_.push_back(std::move(e));
     };
     document::xml_doc_ptr tree;
@@ -130,6 +127,7 @@ numbering_source::numbering_source(const document::wordml_package& package,
             tree = document::parse_streaming_children(pieces, entry->name, stream);
         },
         stop);
+    texts_.seal();
     definitions_.link_styles(package.styles);
 
     // The text around the root's elements: the root, empty, with a marker where they go.

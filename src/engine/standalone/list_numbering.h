@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/error.h"
+#include "document/package/text_store.h"
 #include "document/wordml/numbering.h"
 #include "document/wordml/wordml_package.h"
 #include "engine/standalone/plan.h"
@@ -36,13 +37,11 @@ class numbering_source {
         kind what = kind::other;
         std::string id;           // w:abstractNumId or w:numId
         std::string abstract_id;  // of an instance, as it is written
-        std::size_t offset = 0;   // its text in texts_
-        std::size_t size = 0;
+        document::text_store::place text;
     };
     const std::vector<element>& elements() const { return elements_; }
-    std::string_view text_of(const element& e) const {
-        return std::string_view(texts_).substr(e.offset, e.size);
-    }
+    // Throws quirelane::error when the temporary file the text waits in cannot be read.
+    std::string text_of(const element& e) const { return texts_.text(e.text); }
     // The part's text before its root's first element and after its last.
     const std::string& head() const { return head_; }
     const std::string& tail() const { return tail_; }
@@ -51,7 +50,7 @@ class numbering_source {
     std::string entry_name_;
     document::numbering_definitions definitions_;
     std::vector<element> elements_;
-    std::string texts_;
+    document::text_store texts_;  // a large part's in a temporary file
     std::string head_, tail_;
 };
 
