@@ -57,7 +57,9 @@ std::optional<std::string> linked_bookmark(std::string_view instruction) {
     return bookmark;
 }
 
-std::string instruction_to_file(std::string_view instruction, const std::string& file) {
+std::optional<std::string> instruction_to_file(std::string_view instruction,
+                                               const std::string& file) {
+    if (file.find_first_of("\"\\") != std::string::npos) return std::nullopt;
     const std::size_t keyword = instruction.find_first_not_of(" \t\r\n");
     const std::size_t after = keyword + std::string_view("HYPERLINK").size();
     return std::string(instruction.substr(0, after)) + " \"" + file + "\"" +

@@ -22,8 +22,10 @@ std::optional<std::string> referenced_bookmark(std::string_view instruction);
 std::optional<std::string> linked_bookmark(std::string_view instruction);
 
 // A hyperlink field's instruction led to the bookmark's place in another file: the file named
-// right after the keyword, every switch kept as it stands.
-std::string instruction_to_file(std::string_view instruction, const std::string& file);
+// right after the keyword, every switch kept as it stands; nothing for a file name a field
+// cannot quote as it stands (one holding a quote or a backslash).
+std::optional<std::string> instruction_to_file(std::string_view instruction,
+                                               const std::string& file);
 
 // A caption sequence field's instruction: SEQ, its identifier and its switches.
 struct sequence_field {

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "document/c_handles.h"
-#include "document/error.h"
 #include "document/wordml/wordml_edit.h"
 #include "document/xml/xml_names.h"
 #include "engine/standalone/fields.h"
+#include "engine/standalone/link_edits.h"
 
 namespace quirelane::engine::standalone {
 
@@ -69,28 +68,14 @@ void link_census::plan(const part_layout& layout, standalone_plan& plan) {
     for (const auto& [f, instruction] : field_links_) {
         const auto to = bookmark_part(f.bookmark);
         if (!to || *to == layout.part_of(f.element)) continue;
-        const std::string& file = layout.body.parts[*to].file_name;
-        // A name a field cannot quote as it stands is left alone.
-        if (file.find_first_of("\"\\") != std::string::npos) continue;
-        plan.retargeted_fields[f.ordinal] = instruction_to_file(instruction, file);
+        if (auto retargeted = instruction_to_file(instruction, layout.body.parts[*to].file_name)) {
+            plan.retargeted_fields[f.ordinal] = std::move(*retargeted);
+        }
     }
 }
 
 bool link_editor::replaced(const open_field* f) const {
     return f && f->ordinal && plan_.replaced_fields.contains(*f->ordinal);
-}
-
-void link_editor::link(xmlNode* hyperlink, const std::string& relationship) const {
-    const std::string_view href = ns_ == document::strict_main_namespace
-                                      ? document::strict_relationships_namespace
-                                      : document::transitional_relationships_namespace;
-    const std::string uri(href);
-    xmlNs* r = xmlSearchNsByHref(hyperlink->doc, hyperlink, document::as_xml(uri.c_str()));
-    if (!r) r = xmlNewNs(hyperlink, document::as_xml(uri.c_str()), document::as_xml("r"));
-    if (!r || !xmlSetNsProp(hyperlink, r, document::as_xml("id"),
-                            document::as_xml(relationship.c_str()))) {
-        throw error("out of memory");
-    }
 }
 
 void link_editor::started(const built_element& e) {
@@ -99,7 +84,7 @@ void link_editor::started(const built_element& e) {
         if (!e.step.ordinal) return;
         if (const auto it = plan_.retargeted_links.find(*e.step.ordinal);
             it != plan_.retargeted_links.end()) {
-            link(e.node, it->second);
+            point_to_relationship(e.node, ns_, it->second);
         }
     } else if (name == "instrText") {
         if (replaced(e.field) && !e.field->instruction_done) dropped_.push_back(e.node);
@@ -123,23 +108,14 @@ bool link_editor::ended(const built_element& e) {
         if (const auto it = plan_.retargeted_fields.find(*e.field->ordinal);
             it != plan_.retargeted_fields.end()) {
             if (!retargeted_.insert(*e.field->ordinal).second) return false;
-            while (e.node->children) document::xml_node_ptr old_text(e.node->children);
-            xmlNode* text = xmlNewDocText(e.node->doc, document::as_xml(it->second.c_str()));
-            if (!text) throw error("out of memory");
-            xmlAddChild(e.node, text);
-            xmlNodeSetSpacePreserve(e.node, 1);
+            set_instruction_text(e.node, it->second);
         }
     }
     const auto it = std::find(dropped_.begin(), dropped_.end(), e.node);
     if (it == dropped_.end()) return true;
     dropped_.erase(it);
     // A simple field leaves its result in its place.
-    if (e.local_name == "fldSimple") {
-        while (xmlNode* child = e.node->children) {
-            xmlUnlinkNode(child);
-            xmlAddPrevSibling(e.node, child);
-        }
-    }
+    if (e.local_name == "fldSimple") leave_result_before(e.node);
     return false;
 }
 

@@ -44,8 +44,6 @@ class link_editor final : public element_rule {
 
   private:
     bool replaced(const open_field* f) const;
-    // Points a hyperlink to a relationship of the part.
-    void link(xmlNode* hyperlink, const std::string& relationship) const;
 
     const standalone_plan& plan_;
     std::string ns_;

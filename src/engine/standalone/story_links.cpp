@@ -11,6 +11,7 @@
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_walk.h"
 #include "engine/standalone/fields.h"
+#include "engine/standalone/link_edits.h"
 
 namespace quirelane::engine::standalone {
 namespace {
@@ -56,14 +57,6 @@ struct tree_field {
     bool nested = false;
 };
 
-// Replaces an element's text by `text`.
-void set_text(xmlNode* element, const std::string& text) {
-    while (element->children) document::xml_node_ptr old(element->children);
-    xmlNode* node = xmlNewDocText(element->doc, document::as_xml(text.c_str()));
-    if (!node) throw error("out of memory");
-    xmlAddChild(element, node);
-}
-
 }  // namespace
 
 std::set<std::string> story_bookmarks(const document::zip_package& package,
@@ -107,15 +100,7 @@ bool edit_story(xmlDoc* story, const std::string& ns, const story_targets& targe
             if (!file) continue;
             const auto relationship = targets.relationship_to(*file);
             if (!relationship) continue;
-            const std::string& id = *relationship;
-            const std::string uri(ns == document::strict_main_namespace
-                                      ? document::strict_relationships_namespace
-                                      : document::transitional_relationships_namespace);
-            xmlNs* r = xmlSearchNsByHref(n->doc, n, document::as_xml(uri.c_str()));
-            if (!r) r = xmlNewNs(n, document::as_xml(uri.c_str()), document::as_xml("r"));
-            if (!r || !xmlSetNsProp(n, r, document::as_xml("id"), document::as_xml(id.c_str()))) {
-                throw error("out of memory");
-            }
+            point_to_relationship(n, ns, *relationship);
             changed = true;
         } else if (name == "fldSimple") {
             simple.push_back(n);
@@ -123,7 +108,7 @@ bool edit_story(xmlDoc* story, const std::string& ns, const story_targets& targe
             const std::string type = document::attribute(n, ns, "fldCharType").value_or("");
             if (type == "begin") {
                 if (!open.empty() && !open.back().instruction_done) open.back().nested = true;
-                open.push_back({n});
+                open.emplace_back().begin = n;
             } else if (!open.empty()) {
                 tree_field& f = open.back();
                 f.instruction_done = true;
@@ -154,9 +139,9 @@ bool edit_story(xmlDoc* story, const std::string& ns, const story_targets& targe
         } else if (auto linked = linked_bookmark(f.instruction);
                    linked && !f.instructions.empty()) {
             const auto file = targets.file_of(*linked);
-            if (!file || file->find_first_of("\"\\") != std::string::npos) continue;
-            set_text(f.instructions.front(), instruction_to_file(f.instruction, *file));
-            xmlNodeSetSpacePreserve(f.instructions.front(), 1);
+            const auto retargeted = file ? instruction_to_file(f.instruction, *file) : std::nullopt;
+            if (!retargeted) continue;
+            set_instruction_text(f.instructions.front(), *retargeted);
             for (std::size_t i = 1; i < f.instructions.size(); ++i) {
                 document::xml_node_ptr gone(f.instructions[i]);
             }
@@ -167,16 +152,14 @@ bool edit_story(xmlDoc* story, const std::string& ns, const story_targets& targe
         const std::string instruction = document::attribute(f, ns, "instr").value_or("");
         if (auto bookmark = referenced_bookmark(instruction);
             bookmark && targets.file_of(*bookmark)) {
-            while (xmlNode* child = f->children) {
-                xmlUnlinkNode(child);
-                xmlAddPrevSibling(f, child);
-            }
+            leave_result_before(f);
             document::xml_node_ptr gone(f);
             changed = true;
         } else if (auto linked = linked_bookmark(instruction)) {
             const auto file = targets.file_of(*linked);
-            if (!file || file->find_first_of("\"\\") != std::string::npos) continue;
-            document::set_attribute(f, "instr", instruction_to_file(instruction, *file));
+            const auto retargeted = file ? instruction_to_file(instruction, *file) : std::nullopt;
+            if (!retargeted) continue;
+            document::set_attribute(f, "instr", *retargeted);
             changed = true;
         }
     }
