@@ -4,6 +4,7 @@
 #include "document/xml/element_serialiser.h"
 #include "document/xml/part_text.h"
 #include "document/xml/xml_names.h"
+#include "document/xml/xml_parser.h"
 
 namespace quirelane::document {
 namespace {
@@ -50,6 +51,15 @@ std::optional<std::string> rewritten_relationships(const part_relationships& par
         }
     }
     return part.text->render(kept_children, extra);
+}
+
+std::string with_added_relationships(const std::string& text,
+                                     const std::vector<added_relationship>& added,
+                                     const std::string& name) {
+    const xml_doc_ptr doc = parse_xml(text, name);
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    for (const auto& a : added) add_relationship_element(root, a, name);
+    return serialised_document(doc.get(), name);
 }
 
 std::string new_relationships_part(const std::vector<added_relationship>& added,

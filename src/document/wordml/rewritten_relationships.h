@@ -16,6 +16,12 @@ std::optional<std::string> rewritten_relationships(const part_relationships& par
                                                    const std::vector<added_relationship>& added,
                                                    const std::string& name);
 
+// The relationships part `text` (named `name`) with `added` after its relationships, whatever
+// was done to it before. Throws quirelane::error when it cannot be parsed or serialised.
+std::string with_added_relationships(const std::string& text,
+                                     const std::vector<added_relationship>& added,
+                                     const std::string& name);
+
 // A relationships part named `name` holding `added` alone, for a part that had none.
 std::string new_relationships_part(const std::vector<added_relationship>& added,
                                    const std::string& name);

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "document/c_handles.h"
 #include "document/limits.h"
 #include "document/package/entry_pipe.h"
 #include "document/wordml/package_manifest.h"
 #include "document/wordml/part_names.h"
 #include "document/wordml/rewritten_relationships.h"
-#include "document/xml/part_text.h"
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 #include "engine/standalone/parsed_part.h"
@@ -41,25 +39,6 @@ void put(document::copy_changes& changes, const std::string& name, std::string b
         }
     }
     changes.replaced.emplace_back(name, std::move(bytes));
-}
-
-// A relationships part's text with `added` after its relationships.
-std::string with_relationships(const std::string& text, const std::string& name,
-                               const std::vector<document::added_relationship>& added) {
-    const auto doc = document::parse_xml(text, name);
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    for (const auto& r : added) {
-        xmlNode* e = document::made(
-            xmlNewChild(root, root->ns, document::as_xml("Relationship"), nullptr), name);
-        document::made(xmlNewProp(e, document::as_xml("Id"), document::as_xml(r.id.c_str())), name);
-        document::made(xmlNewProp(e, document::as_xml("Type"), document::as_xml(r.type.c_str())),
-                       name);
-        document::made(
-            xmlNewProp(e, document::as_xml("Target"), document::as_xml(r.target.c_str())), name);
-        document::made(xmlNewProp(e, document::as_xml("TargetMode"), document::as_xml("External")),
-                       name);
-    }
-    return serialise_document(doc.get());
 }
 
 }  // namespace
@@ -162,7 +141,7 @@ void story_parts::edit(std::size_t part, document::copy_changes& changes,
             const std::string rels = bytes_of(changes, s.relationships_name,
                                               [&] { return texts_.text(*s.relationships); });
             put(changes, s.relationships_name,
-                with_relationships(rels, s.relationships_name, added));
+                document::with_added_relationships(rels, added, s.relationships_name));
         } else if (changes.left_out.erase(s.relationships_name) > 0) {
             put(changes, s.relationships_name,
                 document::new_relationships_part(added, s.relationships_name));
