@@ -76,9 +76,7 @@ std::optional<notes_part> read_notes_part(const zip_package& package, zip_uint64
     p.kind = kind;
     element_serialiser serialiser;
     child_stream stream;
-    stream.is_parent = [](const xmlNode* e) {
-        return e->parent && e->parent->type == XML_DOCUMENT_NODE;
-    };
+    stream.is_parent = is_root_element;
     stream.take = [&](xmlNode* c) {
         if (!is_notes_root(c->parent)) return;
         const std::string ns(as_view(c->parent->ns->href));

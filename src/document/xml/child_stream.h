@@ -75,6 +75,12 @@ class child_text_sink {
     virtual void child_done() = 0;
 };
 
+// Whether `element` is its part's root: as child_stream::is_parent, it streams the part's
+// top-level elements one at a time.
+inline bool is_root_element(const xmlNode* element) {
+    return element->parent && element->parent->type == XML_DOCUMENT_NODE;
+}
+
 // How the children of one element of a part are handed out while it is parsed.
 struct child_stream {
     // Asked of each element as it starts, with its ancestors already in the tree, until it

@@ -6,9 +6,11 @@
 #include "document/c_handles.h"
 #include "document/limits.h"
 #include "document/package/entry_pipe.h"
+#include "document/wordml/part_names.h"
 #include "document/wordml/wordml_edit.h"
 #include "document/xml/child_stream.h"
 #include "document/xml/element_serialiser.h"
+#include "document/xml/part_text.h"
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 #include "engine/standalone/attribute_values.h"
@@ -20,8 +22,6 @@ namespace {
 using document::as_view;
 using document::is_element;
 using document::numbering_definitions;
-
-constexpr std::string_view marker = "<!--quirelane numbering-->";
 
 // The list instances a part names anywhere (w:numId, in any namespace), read as it streams.
 struct named_lists {
@@ -44,14 +44,6 @@ void on_start(void* context, const xmlChar* local_name, const xmlChar*, const xm
         named.failed = true;
         document::stop_stream(context);
     }
-}
-
-bool ends_with_xml(std::string_view name) {
-    if (name.size() < 4) return false;
-    std::string end(name.substr(name.size() - 4));
-    std::transform(end.begin(), end.end(), end.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return end == ".xml";
 }
 
 // A copy of the abstract definition `of` (a node of `doc`) as list `id`, whose levels start at
@@ -99,9 +91,7 @@ numbering_source::numbering_source(const document::wordml_package& package,
     entry_name_ = entry->name;
     document::element_serialiser serialiser;
     document::child_stream stream;
-    stream.is_parent = [](const xmlNode* e) {
-        return e->parent && e->parent->type == XML_DOCUMENT_NODE;
-    };
+    stream.is_parent = document::is_root_element;
     stream.take = [&](xmlNode* child) {
         const xmlNode* root = child->parent;
         const std::string ns = root && root->ns ? std::string(as_view(root->ns->href)) : "";
@@ -130,18 +120,10 @@ numbering_source::numbering_source(const document::wordml_package& package,
     texts_.seal();
     definitions_.link_styles(package.styles);
 
-    // The text around the root's elements: the root, empty, with a marker where they go.
-    xmlNode* root = xmlDocGetRootElement(tree.get());
-    xmlNode* place =
-        root ? xmlNewDocComment(tree.get(), document::as_xml("quirelane numbering")) : nullptr;
-    if (!place) throw error("out of memory");
-    xmlAddChild(root, place);
-    const std::string whole = serialise_document(tree.get());
-    const std::size_t at = whole.find(marker);
-    if (at == std::string::npos)
-        throw error(entry->name + ": the numbering part cannot be written");
-    head_ = whole.substr(0, at);
-    tail_ = whole.substr(at + marker.size());
+    // The text around the root's elements, which are no longer in the tree.
+    const document::part_text around = document::split_at_root_children(tree.get(), entry->name);
+    head_ = around.before;
+    tail_ = around.after;
 }
 
 list_numbering::list_numbering(const numbering_source& source,
@@ -159,8 +141,9 @@ list_numbering::list_numbering(const numbering_source& source,
     sax.initialized = XML_SAX2_MAGIC;
     sax.startElementNs = on_start;
     for (const document::zip_entry& entry : package.package.entries()) {
-        if (!ends_with_xml(entry.name) || &entry == package.main_part ||
-            entry.name == source.entry_name() || entry.name == "[Content_Types].xml") {
+        if (!document::fold_part_name(entry.name).ends_with(".xml") ||
+            &entry == package.main_part || entry.name == source.entry_name() ||
+            entry.name == "[Content_Types].xml") {
             continue;
         }
         named_lists named{named_outside_body};
@@ -219,8 +202,6 @@ std::optional<std::pair<std::string, std::string>> list_numbering::with(
     const auto& elements = source_.elements();
     std::set<std::size_t> kept = kept_by_every_part_;
     for (const std::string& id : used) keep_instance(id, kept);
-    const auto& abstracts = abstracts_;
-    const auto& instances = instances_;
     long next_abstract_id = next_abstract_id_;
 
     // The added lists are made in a small tree of the definitions they copy.
@@ -234,11 +215,11 @@ std::optional<std::pair<std::string, std::string>> list_numbering::with(
     std::set<std::size_t> in_scratch;
     std::vector<std::size_t> scratch_order;
     for (const added_list& list : lists) {
-        const auto like = instances.find(list.like);
+        const auto like = instances_.find(list.like);
         const auto* definition = source_.definitions().abstract_of(list.like);
-        if (like == instances.end() || !definition) continue;
-        const auto abstract = abstracts.find(definition->id);
-        if (abstract == abstracts.end()) continue;
+        if (like == instances_.end() || !definition) continue;
+        const auto abstract = abstracts_.find(definition->id);
+        if (abstract == abstracts_.end()) continue;
         made.push_back({&list, like->second.back(), abstract->second.back()});
         for (std::size_t i : {like->second.back(), abstract->second.back()}) {
             if (!in_scratch.insert(i).second) continue;

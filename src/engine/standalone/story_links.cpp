@@ -64,9 +64,7 @@ std::set<std::string> story_bookmarks(const document::zip_package& package,
     std::set<std::string> names;
     bookmark_scan scan(names);
     document::child_stream stream;
-    stream.is_parent = [](const xmlNode* e) {
-        return e->parent && e->parent->type == XML_DOCUMENT_NODE;
-    };
+    stream.is_parent = document::is_root_element;
     stream.build = [](std::string_view, std::string_view) { return false; };
     stream.observer = &scan;
     document::consume_while_inflating(
