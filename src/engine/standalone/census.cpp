@@ -42,11 +42,11 @@ struct standalone_census::state {
     list_census lists;
     caption_census captions;
     note_census notes;
+    use_census uses;
     marker_census markers;
     link_census links;
-    use_census uses;
-    // In the order they plan: what notes and uses plan needs the sections planned.
-    census_rule* const rules[7] = {&sections, &lists, &notes, &captions, &markers, &links, &uses};
+    // In the order they plan: notes and uses need the sections planned, markers the uses.
+    census_rule* const rules[7] = {&sections, &lists, &notes, &captions, &uses, &markers, &links};
 
     std::string ns;
     body_walk walk{std::string()};

@@ -37,12 +37,8 @@ struct standalone_editor::state {
     link_editor links;
     element_rule* const rules[5] = {&lists, &captions, &notes, &markers, &links};
 
-    // The elements open now, innermost last, with their place among the counted ones.
-    struct open_element {
-        xmlNode* node = nullptr;
-        walk_step step;
-    };
-    std::vector<open_element> open;
+    // The places among the counted ones of the elements open now, innermost last.
+    std::vector<walk_step> open;
     // The paragraphs open now whose own properties are not yet whole: they are at the first
     // child other than w:pPr, or at the end of w:pPr or of the paragraph.
     struct paragraph {
@@ -81,7 +77,7 @@ void standalone_editor::element_started(xmlNode* element) {
         field_char_type = document::attribute(element, s.ns, "fldCharType");
     const std::string_view ns = element->ns ? document::as_view(element->ns->href) : "";
     const walk_step step = s.walk.start(name, ns, field_char_type);
-    s.open.push_back({element, step});
+    s.open.push_back(step);
     if (!main) return;
 
     if (!s.paragraphs.empty()) {
@@ -108,7 +104,7 @@ void standalone_editor::element_started(xmlNode* element) {
 
 bool standalone_editor::element_ended(xmlNode* element) {
     state& s = *state_;
-    const walk_step step = s.open.empty() ? walk_step{} : s.open.back().step;
+    const walk_step step = s.open.empty() ? walk_step{} : s.open.back();
     if (!s.open.empty()) s.open.pop_back();
     s.walk.end();
     if (!s.main(element)) return true;

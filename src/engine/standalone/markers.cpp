@@ -1,8 +1,9 @@
 #include "engine/standalone/markers.h"
 
-#include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "engine/range_markers.h"
@@ -11,9 +12,7 @@ namespace quirelane::engine::standalone {
 
 void marker_census::element(const met_element& e) {
     if (!e.main() || e.step.replayed) return;
-    if (e.local_name == "commentReference") {
-        comment_references_[std::string(e.value("id").value_or(""))].push_back(e.body_element);
-    } else if (const auto kind = marker_kind(e.local_name); kind && e.step.ordinal) {
+    if (const auto kind = marker_kind(e.local_name); kind && e.step.ordinal) {
         markers_.push_back({std::string(kind->first), kind->second,
                             std::string(e.value("id").value_or("")), e.body_element,
                             *e.step.ordinal});
@@ -35,16 +34,17 @@ void marker_census::plan(const part_layout& layout, standalone_plan& plan) {
             plan.dropped_markers.insert(markers_[*pair[1]].ordinal);
         }
     }
-    // A comment stays in the parts that hold its reference; its range goes from the others.
+    // A comment stays in the parts that hold its reference (as the uses tell them); its range
+    // goes from the others.
+    std::map<std::size_t, std::set<std::string>> comments;  // by part, as asked
     for (const marker& m : markers_) {
         if (m.kind != "commentRange") continue;
         const std::size_t part = layout.part_of(m.element);
-        const auto references = comment_references_.find(m.id);
-        const bool kept =
-            references != comment_references_.end() &&
-            std::any_of(references->second.begin(), references->second.end(),
-                        [&](std::size_t element) { return layout.part_of(element) == part; });
-        if (!kept) plan.dropped_markers.insert(m.ordinal);
+        auto kept = comments.find(part);
+        if (kept == comments.end()) {
+            kept = comments.emplace(part, plan.uses.of(part, part_uses::comment)).first;
+        }
+        if (!kept->second.contains(m.id)) plan.dropped_markers.insert(m.ordinal);
     }
 }
 

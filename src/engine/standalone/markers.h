@@ -12,7 +12,7 @@ namespace quirelane::engine::standalone {
 
 // Markers: a bookmark, comment range or permission range whose other end stands in another
 // part is left out, and so is a comment range in a part that does not keep its comment (whose
-// reference stands in another part).
+// reference stands in another part). Planned after the uses, whose comment references it reads.
 class marker_census final : public census_rule {
   public:
     void element(const met_element& e) override;
@@ -27,7 +27,6 @@ class marker_census final : public census_rule {
         std::size_t ordinal = 0;
     };
     std::vector<marker> markers_;
-    std::map<std::string, std::vector<std::size_t>> comment_references_;  // id -> body elements
 };
 
 class marker_editor final : public element_rule {
