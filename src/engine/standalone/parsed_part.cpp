@@ -1,7 +1,6 @@
 #include "engine/standalone/parsed_part.h"
 
-#include "document/error.h"
-#include "document/wordml/wordml_package.h"
+#include "document/wordml/package_manifest.h"
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 
@@ -16,15 +15,6 @@ document::xml_doc_ptr parse_part(const document::zip_package& package,
 std::string root_namespace(xmlDoc* doc) {
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
     return root && root->ns ? std::string(document::as_view(root->ns->href)) : std::string();
-}
-
-std::string serialise_document(xmlDoc* doc) {
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc, &bytes, &size, "UTF-8");
-    const document::xml_char_ptr owned(bytes);
-    if (!bytes) throw error("out of memory");
-    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
 }
 
 }  // namespace quirelane::engine::standalone

@@ -16,7 +16,4 @@ document::xml_doc_ptr parse_part(const document::zip_package& package,
 // The namespace of a parsed part's root element; empty without one.
 std::string root_namespace(xmlDoc* doc);
 
-// A parsed part's text, as it goes into a part's package.
-std::string serialise_document(xmlDoc* doc);
-
 }  // namespace quirelane::engine::standalone

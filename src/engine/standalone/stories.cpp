@@ -7,6 +7,7 @@
 #include "document/wordml/package_manifest.h"
 #include "document/wordml/part_names.h"
 #include "document/wordml/rewritten_relationships.h"
+#include "document/xml/part_text.h"
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 #include "engine/standalone/parsed_part.h"
@@ -135,7 +136,7 @@ void story_parts::edit(std::size_t part, document::copy_changes& changes,
             bytes_of(changes, s.name, [&] { return texts_.text(s.text); }), s.name);
         const std::string ns = root_namespace(doc.get());
         if (!edit_story(doc.get(), ns, targets)) continue;
-        put(changes, s.name, serialise_document(doc.get()));
+        put(changes, s.name, document::serialised_document(doc.get(), s.name));
         if (added.empty()) continue;
         if (s.relationships && !changes.left_out.contains(s.relationships_name)) {
             const std::string rels = bytes_of(changes, s.relationships_name,
