@@ -34,7 +34,13 @@ struct standalone_run {
                          std::any_of(plan.parts.begin(), plan.parts.end(),
                                      [](const standalone_part& p) { return !p.lists.empty(); }),
                          stop),
-          stories(d.package(), d.main_part(), plan, body, stop) {
+          stories(d.package(), d.main_part(), plan, body, stop),
+          // The type of the relationships that take links to other parts' files: relationship
+          // types are named under the namespace of relationship ids.
+          hyperlink_type(std::string(d.main_namespace() == document::strict_main_namespace
+                                         ? document::strict_relationships_namespace
+                                         : document::transitional_relationships_namespace) +
+                         "/hyperlink") {
         // What the main part refers to outside its body (an image of its background) stays in
         // every part.
         document::add_part_references(xmlDocGetRootElement(d.tree()), outside_body);
@@ -48,13 +54,7 @@ struct standalone_run {
                                      part.section_relationship_ids.end());
         plan.uses.add_to(k, refs);
         std::vector<document::added_relationship> links;
-        const std::string type =
-            std::string(
-                document.main_namespace() == document::strict_main_namespace
-                    ? "http://purl.oclc.org/ooxml/officeDocument/relationships"
-                    : "http://schemas.openxmlformats.org/officeDocument/2006/relationships") +
-            "/hyperlink";
-        for (const auto& [id, file] : part.links) links.push_back({id, type, file, true});
+        for (const auto& [id, file] : part.links) links.push_back({id, hyperlink_type, file, true});
         const document::package_selection selection = pruner.select(refs, links);
 
         document::copy_changes changes;
@@ -71,7 +71,7 @@ struct standalone_run {
             }
         }
         changes.added.assign(selection.added.begin(), selection.added.end());
-        stories.edit(k, changes, type);
+        stories.edit(k, changes, hyperlink_type);
         return changes;
     }
 
@@ -80,6 +80,7 @@ struct standalone_run {
     standalone_plan plan;
     standalone::list_numbering numbering_part;
     standalone::story_parts stories;
+    std::string hyperlink_type;
     document::part_references outside_body;
 };
 
