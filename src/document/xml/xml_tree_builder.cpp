@@ -1,5 +1,7 @@
 #include "document/xml/xml_tree_builder.h"
 
+#include <libxml/dict.h>
+
 #include <climits>
 
 #include "document/c_handles.h"
@@ -17,6 +19,10 @@ constexpr std::size_t kept_text_room = 1 << 20;
 
 }  // namespace
 
+bool xml_tree_builder::owned_name(const xmlChar* name) const {
+    return doc_->dict && xmlDictOwns(doc_->dict, name) == 1;
+}
+
 void xml_tree_builder::link(xmlNode* parent, xmlNode* node) {
     if (!node) out_of_memory();
     xml_node_ptr owned(node);
@@ -29,7 +35,10 @@ xmlNode* xml_tree_builder::element(xmlNode* parent, const xmlChar* local_name,
                                    const xmlChar** namespaces, int attribute_count,
                                    const xmlChar** attributes) {
     flush();
-    xmlNode* node = xmlNewDocNode(doc_, nullptr, local_name, nullptr);
+    xmlNode* node =
+        owned_name(local_name)
+            ? xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(local_name), nullptr)
+            : xmlNewDocNode(doc_, nullptr, local_name, nullptr);
     link(parent, node);
     // A declaration libxml2 will not make (of the prefix xml) is left out, as its builder
     // leaves it out.
@@ -46,7 +55,11 @@ xmlNode* xml_tree_builder::element(xmlNode* parent, const xmlChar* local_name,
         const xmlChar** a = attributes + 5 * i;
         xmlNs* ns = a[1] ? xmlSearchNs(doc_, node, a[1]) : nullptr;
         value_.assign(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
-        if (!xmlNewNsProp(node, ns, a[0], as_xml(value_.c_str()))) out_of_memory();
+        const xmlAttr* made =
+            owned_name(a[0])
+                ? xmlNewNsPropEatName(node, ns, const_cast<xmlChar*>(a[0]), as_xml(value_.c_str()))
+                : xmlNewNsProp(node, ns, a[0], as_xml(value_.c_str()));
+        if (!made) out_of_memory();
     }
     return node;
 }

@@ -35,6 +35,9 @@ class xml_tree_builder {
     void flush();
 
   private:
+    // Whether `name` is held by the document's dictionary, as the names a parse with that
+    // dictionary reports are: a node then takes it as it is instead of looking it up again.
+    bool owned_name(const xmlChar* name) const;
     void link(xmlNode* parent, xmlNode* node);
     void hold(xmlNode* parent, std::string_view text, bool cdata);
 
