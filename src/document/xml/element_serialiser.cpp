@@ -7,33 +7,28 @@
 namespace quirelane::document {
 namespace {
 
-// Called by libxml2: whatever goes wrong is told by the return value, never thrown.
-int append_to_output(void* context, const char* buffer, int len) noexcept {
-    auto* out = static_cast<element_serialiser::output*>(context);
-    try {
-        out->text.append(buffer, static_cast<std::size_t>(len));
-        return len;
-    } catch (...) {
-        out->failed = true;
-        return -1;
-    }
+// Past this, the buffer's room is given back before the next element.
+constexpr std::size_t kept_buffer_bytes = 1 << 20;
+
+xml_output_buffer_ptr memory_buffer() {
+    xml_output_buffer_ptr buffer(xmlAllocOutputBuffer(nullptr));
+    if (!buffer) throw error("out of memory serialising the main part");
+    return buffer;
 }
 
 }  // namespace
 
-element_serialiser::element_serialiser()
-    : buffer_(xmlOutputBufferCreateIO(append_to_output, nullptr, &output_, nullptr)) {
-    if (!buffer_) throw error("out of memory serialising the main part");
-}
+element_serialiser::element_serialiser() : buffer_(memory_buffer()) {}
 
 std::string_view element_serialiser::serialise(xmlDoc* doc, xmlNode* element) {
-    // The text's room is kept from one element to the next.
-    output_.text.clear();
+    if (xmlOutputBufferGetSize(buffer_.get()) > kept_buffer_bytes) buffer_ = memory_buffer();
+    const std::size_t start = xmlOutputBufferGetSize(buffer_.get());
     xmlNodeDumpOutput(buffer_.get(), doc, element, 0, 0, "UTF-8");
-    if (xmlOutputBufferFlush(buffer_.get()) < 0 || output_.failed) {
-        throw error("cannot serialise the main part");
-    }
-    return output_.text;
+    // A buffer that ran out of memory has no content.
+    const xmlChar* content = xmlOutputBufferGetContent(buffer_.get());
+    if (!content) throw error("cannot serialise the main part");
+    return {reinterpret_cast<const char*>(content) + start,
+            xmlOutputBufferGetSize(buffer_.get()) - start};
 }
 
 }  // namespace quirelane::document

@@ -2,7 +2,7 @@
 
 #include <libxml/tree.h>
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 #include "document/c_handles.h"
@@ -10,7 +10,9 @@
 namespace quirelane::document {
 
 // Turns elements into text one at a time, the way a main part's body holds them: UTF-8, no
-// indentation, namespace prefixes as in the tree. One output buffer serves every element.
+// indentation, namespace prefixes as in the tree. One output buffer in memory serves many
+// elements: each element's text is written after the last one's, and the buffer is made anew
+// once it holds more than a bound, so that its room is kept between elements without growing.
 class element_serialiser {
   public:
     element_serialiser();
@@ -21,15 +23,7 @@ class element_serialiser {
     // quirelane::error when the serialiser fails.
     std::string_view serialise(xmlDoc* doc, xmlNode* element);
 
-    // What the buffer has flushed so far, and whether taking it failed (out of memory): the
-    // buffer's output callback says so instead of throwing through libxml2's frames.
-    struct output {
-        std::string text;
-        bool failed = false;
-    };
-
   private:
-    output output_;
     xml_output_buffer_ptr buffer_;
 };
 
