@@ -7,8 +7,10 @@
 namespace quirelane::engine::standalone {
 
 void section_census::element(const met_element& e) {
-    ns_ = std::string(e.main_ns);
-    if (e.depth == 0) body_element_name_ = e.main() ? std::string(e.local_name) : std::string();
+    // Assigned in place: the namespace is the same for every element, and copying it anew
+    // for each would allocate.
+    if (ns_ != e.main_ns) ns_.assign(e.main_ns);
+    if (e.depth == 0) body_element_name_.assign(e.main() ? e.local_name : std::string_view());
     if (e.depth == 1) {
         in_properties_of_body_paragraph_ =
             body_element_name_ == "p" && e.local_name == "pPr" && e.main();
