@@ -8,7 +8,7 @@ namespace quirelane::document {
 namespace {
 
 // Past this, the buffer's room is given back before the next element.
-constexpr std::size_t kept_buffer_bytes = 1 << 20;
+constexpr std::size_t kept_buffer_bytes = 256 << 10;
 
 xml_output_buffer_ptr memory_buffer() {
     xml_output_buffer_ptr buffer(xmlAllocOutputBuffer(nullptr));
