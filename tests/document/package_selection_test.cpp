@@ -53,6 +53,20 @@ std::string rels_xml(const std::vector<rel>& rels) {
     return xml + "</Relationships>";
 }
 
+// `rels` followed by the main part's relationships to the comments part, its three companions
+// and the people part.
+std::vector<rel> with_comment_relationships(std::vector<rel> rels) {
+    rels.insert(
+        rels.end(),
+        {{"rIdCm", "comments", "comments.xml"},
+         {"rIdCmEx", microsoft + "2011/relationships/commentsExtended", "commentsExtended.xml"},
+         {"rIdCmIds", microsoft + "2016/09/relationships/commentsIds", "commentsIds.xml"},
+         {"rIdCmExt", microsoft + "2018/08/relationships/commentsExtensible",
+          "commentsExtensible.xml"},
+         {"rIdPeople", microsoft + "2011/relationships/people", "people.xml"}});
+    return rels;
+}
+
 std::string content_types_xml(const std::vector<std::string>& overrides, bool rels_default = true) {
     std::string xml = xml_decl + "<Types xmlns=\"" + ct_ns + "\">";
     if (rels_default) {
@@ -137,21 +151,15 @@ test::zip_entries rich_package() {
         {"docProps/core.xml", "<core/>"},
         {"word/document.xml", main_xml(body)},
         {"word/_rels/document.xml.rels",
-         rels_xml({{"rIdStyles", "styles", "styles.xml"},
-                   {"rIdSettings", "settings", "settings.xml"},
-                   {"rIdHdr", "header", "header1.xml"},
-                   {"rIdImg", "image", "media/image1.png"},
-                   {"rIdChart", "chart", "charts/chart1.xml"},
-                   {"rIdLink", "hyperlink", "https://example.com/", true},
-                   {"rIdFn", "footnotes", "footnotes.xml"},
-                   {"rIdEn", "endnotes", "endnotes.xml"},
-                   {"rIdCm", "comments", "comments.xml"},
-                   {"rIdCmEx", microsoft + "2011/relationships/commentsExtended",
-                    "commentsExtended.xml"},
-                   {"rIdCmIds", microsoft + "2016/09/relationships/commentsIds", "commentsIds.xml"},
-                   {"rIdCmExt", microsoft + "2018/08/relationships/commentsExtensible",
-                    "commentsExtensible.xml"},
-                   {"rIdPeople", microsoft + "2011/relationships/people", "people.xml"}})},
+         rels_xml(
+             with_comment_relationships({{"rIdStyles", "styles", "styles.xml"},
+                                         {"rIdSettings", "settings", "settings.xml"},
+                                         {"rIdHdr", "header", "header1.xml"},
+                                         {"rIdImg", "image", "media/image1.png"},
+                                         {"rIdChart", "chart", "charts/chart1.xml"},
+                                         {"rIdLink", "hyperlink", "https://example.com/", true},
+                                         {"rIdFn", "footnotes", "footnotes.xml"},
+                                         {"rIdEn", "endnotes", "endnotes.xml"}}))},
         {"word/styles.xml", test::styles_xml({{"Normal", "Normal"}})},
         {"word/settings.xml", "<w:settings" + ns_decls +
                                   "><w:footnotePr><w:footnote w:id=\"5\"/></w:footnotePr>"
@@ -701,14 +709,7 @@ test::zip_entries threads_package() {
         {"_rels/.rels", package_rels()},
         {"word/document.xml", main_xml(body)},
         {"word/_rels/document.xml.rels",
-         rels_xml({{"rIdStyles", "styles", "styles.xml"},
-                   {"rIdCm", "comments", "comments.xml"},
-                   {"rIdCmEx", microsoft + "2011/relationships/commentsExtended",
-                    "commentsExtended.xml"},
-                   {"rIdCmIds", microsoft + "2016/09/relationships/commentsIds", "commentsIds.xml"},
-                   {"rIdCmExt", microsoft + "2018/08/relationships/commentsExtensible",
-                    "commentsExtensible.xml"},
-                   {"rIdPeople", microsoft + "2011/relationships/people", "people.xml"}})},
+         rels_xml(with_comment_relationships({{"rIdStyles", "styles", "styles.xml"}}))},
         {"word/styles.xml", test::styles_xml({{"Normal", "Normal"}})},
         {"word/comments.xml", comments_part + "</w:comments>"},
         {"word/_rels/comments.xml.rels",
