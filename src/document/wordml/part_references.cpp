@@ -1,19 +1,11 @@
 #include "document/wordml/part_references.h"
 
-#include <string_view>
-
 #include "document/c_handles.h"
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_walk.h"
 
 namespace quirelane::document {
 namespace {
-
-// The namespaces of attributes holding a relationship id (r:id, r:embed...).
-constexpr std::string_view id_namespaces[] = {
-    transitional_relationships_namespace,
-    strict_relationships_namespace,
-};
 
 std::string attribute_text(const xmlAttr* a) {
     const xml_char_ptr value(xmlNodeListGetString(a->doc, a->children, 1));
@@ -26,11 +18,7 @@ void add_part_references(xmlNode* element, part_references& refs) {
     if (!element || element->type != XML_ELEMENT_NODE) return;
     for (xmlNode* n = element; n; n = next_element(n, element)) {
         for (xmlAttr* a = n->properties; a; a = a->next) {
-            if (!a->ns) continue;
-            const std::string_view href = as_view(a->ns->href);
-            bool names_relationship = href == vml_office_namespace && as_view(a->name) == "relid";
-            for (std::string_view ns : id_namespaces) names_relationship |= href == ns;
-            if (names_relationship) refs.relationship_ids.insert(attribute_text(a));
+            if (names_relationship(a)) refs.relationship_ids.insert(attribute_text(a));
         }
         if (!n->ns || !is_main_namespace(as_view(n->ns->href))) continue;
         const std::string_view name = as_view(n->name);

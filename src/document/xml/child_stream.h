@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "document/c_handles.h"
+#include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 
 namespace quirelane::document {
@@ -23,13 +24,12 @@ class sax_attributes {
     // The value of the attribute `local_name` in namespace `ns`, if the element has it.
     std::optional<std::string_view> find(std::string_view local_name, std::string_view ns) const;
 
-    // The values of every attribute in namespace `ns`, in order.
+    // The values of every attribute that names a relationship (names_relationship), in order.
     template <typename Visit>
-    void each_in(std::string_view ns, Visit&& visit) const {
+    void each_relationship_id(Visit&& visit) const {
         for (int i = 0; i < count_; ++i) {
             const xmlChar** a = values_ + 5 * i;
-            const auto* uri = reinterpret_cast<const char*>(a[2]);
-            if (uri && ns == uri) {
+            if (names_relationship(as_view(a[2]), as_view(a[0]))) {
                 visit(std::string_view(reinterpret_cast<const char*>(a[3]),
                                        static_cast<std::size_t>(a[4] - a[3])));
             }

@@ -20,7 +20,8 @@ inline bool is_main_namespace(std::string_view uri) {
     return uri == transitional_main_namespace || uri == strict_main_namespace;
 }
 
-// The namespace of the attributes that name a relationship of the part (r:id, r:embed, ...).
+// The namespace of the attributes that name a relationship of the part (r:id, r:embed, ...):
+// see names_relationship.
 inline constexpr std::string_view transitional_relationships_namespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr std::string_view strict_relationships_namespace =
@@ -46,6 +47,27 @@ inline std::string_view as_view(const xmlChar* s) {
 }
 
 inline const xmlChar* as_xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+// Whether an attribute names a relationship of its part by id: every attribute in the
+// relationships namespace, transitional or Strict (r:id, r:embed, r:link, r:pict, r:dm, r:lo,
+// r:qs, r:cs, r:href...), and VML's o:relid. The one rule every layer asks.
+inline bool names_relationship(std::string_view ns, std::string_view local_name) {
+    return ns == transitional_relationships_namespace || ns == strict_relationships_namespace ||
+           (ns == vml_office_namespace && local_name == "relid");
+}
+
+inline bool names_relationship(const xmlAttr* a) {
+    return a && a->ns && names_relationship(as_view(a->ns->href), as_view(a->name));
+}
+
+// Whether `element` has an attribute that names a relationship (a hyperlink with one leads
+// outside its document, or to another part's file).
+inline bool has_relationship_attribute(const xmlNode* element) {
+    for (const xmlAttr* a = element ? element->properties : nullptr; a; a = a->next) {
+        if (names_relationship(a)) return true;
+    }
+    return false;
+}
 
 // True when `node` is an element named `local_name` in namespace `ns`.
 inline bool is_element(const xmlNode* node, std::string_view ns, std::string_view local_name) {

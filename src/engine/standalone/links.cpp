@@ -15,10 +15,7 @@ void link_census::element(const met_element& e) {
     if (e.local_name == "hyperlink") {
         const auto anchor = e.value("anchor");
         bool external = false;
-        for (std::string_view relationships : {document::transitional_relationships_namespace,
-                                               document::strict_relationships_namespace}) {
-            external = external || e.attributes.find("id", relationships).has_value();
-        }
+        e.attributes.each_relationship_id([&](std::string_view) { external = true; });
         if (anchor && !external && e.step.ordinal) {
             links_.push_back({*e.step.ordinal, e.body_element, std::string(*anchor)});
         }

@@ -87,13 +87,7 @@ bool edit_story(xmlDoc* story, const std::string& ns, const story_targets& targe
         const std::string_view name = as_view(n->name);
         if (name == "hyperlink") {
             const auto anchor = document::attribute(n, ns, "anchor");
-            bool external = false;
-            for (std::string_view r : {document::transitional_relationships_namespace,
-                                       document::strict_relationships_namespace}) {
-                external = external || xmlHasNsProp(n, document::as_xml("id"),
-                                                    document::as_xml(std::string(r).c_str()));
-            }
-            if (!anchor || external) continue;
+            if (!anchor || document::has_relationship_attribute(n)) continue;
             const auto file = targets.file_of(*anchor);
             if (!file) continue;
             const auto relationship = targets.relationship_to(*file);

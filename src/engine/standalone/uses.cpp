@@ -1,18 +1,12 @@
 #include "engine/standalone/uses.h"
 
-#include "document/c_handles.h"
-#include "document/xml/xml_names.h"
-#include "document/xml/xml_walk.h"
+#include "document/wordml/part_references.h"
 
 namespace quirelane::engine::standalone {
 
 void use_census::element(const met_element& e) {
-    for (std::string_view relationships : {document::transitional_relationships_namespace,
-                                           document::strict_relationships_namespace}) {
-        e.attributes.each_in(relationships, [&](std::string_view id) {
-            uses_.add(part_uses::relationship, e.body_element, id);
-        });
-    }
+    e.attributes.each_relationship_id(
+        [&](std::string_view id) { uses_.add(part_uses::relationship, e.body_element, id); });
     if (!e.main()) return;
     const auto add = [&](part_uses::kind k) {
         uses_.add(k, e.body_element, e.value("id").value_or(""));
@@ -34,19 +28,10 @@ void use_census::plan(const part_layout& layout, standalone_plan& plan) {
     plan.uses = std::move(uses_);
     for (auto& part : plan.parts) {
         if (!part.final_section) continue;
-        for (xmlNode* n = part.final_section; n;
-             n = document::next_element(n, part.final_section)) {
-            for (xmlAttr* a = n->properties; a; a = a->next) {
-                if (a->ns &&
-                    (document::as_view(a->ns->href) ==
-                         document::transitional_relationships_namespace ||
-                     document::as_view(a->ns->href) == document::strict_relationships_namespace)) {
-                    const document::xml_char_ptr id(
-                        xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
-                    part.section_relationship_ids.insert(std::string(document::as_view(id.get())));
-                }
-            }
-        }
+        document::part_references refs;
+        document::add_part_references(part.final_section, refs);
+        part.section_relationship_ids.insert(refs.relationship_ids.begin(),
+                                             refs.relationship_ids.end());
     }
 }
 

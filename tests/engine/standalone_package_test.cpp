@@ -1,0 +1,199 @@
+// The package a part standing alone gets beside its body: every relationship its content names
+// stays with its target, whatever attribute names it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/split_run.h"
+#include "support/case_names.h"
+#include "support/test_package.h"
+
+namespace quirelane::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::read_entry;
+using test::temp_dir;
+
+const std::string office_types =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string relationship(const std::string& id, const std::string& type, const std::string& target,
+                         bool external = false) {
+    const std::string full_type =
+        type.find("://") == std::string::npos ? office_types + type : type;
+    return "<Relationship Id=\"" + id + "\" Type=\"" + full_type + "\" Target=\"" + target + "\"" +
+           (external ? " TargetMode=\"External\"" : "") + "/>";
+}
+
+std::string relationships(const std::string& inside) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+           "relationships\">" +
+           inside + "</Relationships>";
+}
+
+const std::string heading_styles =
+    test::styles_xml({{"Normal", "Normal"}, {"Heading1", "heading 1"}});
+
+// A package whose main part holds `body` and relates to the styles and to `main_relationships`;
+// `extra` entries after the others.
+void write_package(const fs::path& path, const std::string& body,
+                   const std::string& main_relationships, const test::zip_entries& extra = {},
+                   const std::string& package_relationships = "",
+                   const std::string& more_types = "") {
+    test::zip_entries entries = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+         "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>" +
+             more_types + "</Types>"},
+        {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "word/document.xml") +
+                                      package_relationships)},
+        {"word/_rels/document.xml.rels",
+         relationships(relationship("rIdStyles", "styles", "styles.xml") + main_relationships)},
+        {"word/document.xml", test::main_part_xml(body)},
+        {"word/styles.xml", heading_styles},
+    };
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    test::write_zip(path, entries);
+}
+
+// Splits `source` at Heading 1 into `out`, standing alone or not; the parts' paths in order.
+std::vector<fs::path> split(const fs::path& source, const fs::path& out, bool standalone) {
+    fs::create_directories(out);
+    const std::atomic<bool> is_running{true};
+    test::recording_receiver r;
+    auto request = test::run_request(source, "Heading 1", out, is_running, r);
+    request.standalone = standalone;
+    run_process(request);
+    EXPECT_FALSE(r.failure) << *r.failure;
+    std::vector<fs::path> parts;
+    for (const auto& name : test::file_names(out)) parts.push_back(out / name);
+    return parts;
+}
+
+bool has_entry(const fs::path& part, const std::string& name) {
+    for (const auto& [entry, _] : test::read_zip(part)) {
+        if (entry == name) return true;
+    }
+    return false;
+}
+
+std::string heading(const std::string& text) { return test::para(text, "Heading1"); }
+
+// --- Every attribute that names a relationship keeps it ---
+
+const std::string vml =
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+    "xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+
+struct naming_case {
+    const char* what;
+    std::string run;  // a run of the first part, naming the relationship rId9
+    std::string type;
+    bool external = false;
+};
+void PrintTo(const naming_case& c, std::ostream* out) { *out << c.what; }
+
+class relationship_naming : public ::testing::TestWithParam<naming_case> {};
+
+TEST_P(relationship_naming, keeps_the_relationship_and_its_target_where_it_is_named) {
+    const naming_case& c = GetParam();
+    temp_dir dir;
+    const std::string target = c.external ? "https://example.com/a.png" : "media/image9.png";
+    write_package(
+        dir / "in.docx", heading("A") + "<w:p>" + c.run + "</w:p>" + heading("B") + test::para("b"),
+        relationship("rId9", c.type, target, c.external),
+        c.external ? test::zip_entries{} : test::zip_entries{{"word/media/image9.png", "png"}});
+    const auto parts = split(dir / "in.docx", dir / "out", true);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string named = read_entry(parts[0], "word/_rels/document.xml.rels");
+    EXPECT_NE(named.find("Id=\"rId9\""), std::string::npos) << named;
+    EXPECT_NE(named.find("Target=\"" + target + "\""), std::string::npos) << named;
+    if (!c.external) {
+        EXPECT_TRUE(has_entry(parts[0], "word/media/image9.png"));
+    }
+    // The part that does not name it goes without it.
+    const std::string unnamed = read_entry(parts[1], "word/_rels/document.xml.rels");
+    EXPECT_EQ(unnamed.find("rId9"), std::string::npos) << unnamed;
+    if (!c.external) {
+        EXPECT_FALSE(has_entry(parts[1], "word/media/image9.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    standalone, relationship_naming,
+    ::testing::Values(
+        naming_case{"a VML picture named by o:relid alone",
+                    "<w:r><w:pict" + vml +
+                        "><v:shape><v:imagedata o:relid=\"rId9\"/></v:shape>"
+                        "</w:pict></w:r>",
+                    "image"},
+        naming_case{"a VML picture named by r:id",
+                    "<w:r><w:pict" + vml +
+                        "><v:shape><v:imagedata r:id=\"rId9\"/></v:shape>"
+                        "</w:pict></w:r>",
+                    "image"},
+        naming_case{"a VML picture named by r:pict",
+                    "<w:r><w:pict" + vml +
+                        "><v:shape><v:imagedata r:pict=\"rId9\"/></v:shape>"
+                        "</w:pict></w:r>",
+                    "image"},
+        naming_case{"a VML picture linked by r:href",
+                    "<w:r><w:pict" + vml +
+                        "><v:shape><v:imagedata r:href=\"rId9\"/></v:shape>"
+                        "</w:pict></w:r>",
+                    "image", true},
+        naming_case{"a picture embedded by r:embed",
+                    "<w:r><w:drawing><a:blip "
+                    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                    "r:embed=\"rId9\"/></w:drawing></w:r>",
+                    "image"},
+        naming_case{"a picture linked by r:link",
+                    "<w:r><w:drawing><a:blip "
+                    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                    "r:link=\"rId9\"/></w:drawing></w:r>",
+                    "image", true},
+        naming_case{"a diagram's data by r:dm",
+                    "<w:r><w:drawing><dgm:relIds "
+                    "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+                    "r:dm=\"rId9\"/></w:drawing></w:r>",
+                    "diagramData"},
+        naming_case{"a diagram's layout by r:lo",
+                    "<w:r><w:drawing><dgm:relIds "
+                    "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+                    "r:lo=\"rId9\"/></w:drawing></w:r>",
+                    "diagramLayout"},
+        naming_case{"a diagram's quick style by r:qs",
+                    "<w:r><w:drawing><dgm:relIds "
+                    "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+                    "r:qs=\"rId9\"/></w:drawing></w:r>",
+                    "diagramQuickStyle"},
+        naming_case{"a diagram's colours by r:cs",
+                    "<w:r><w:drawing><dgm:relIds "
+                    "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+                    "r:cs=\"rId9\"/></w:drawing></w:r>",
+                    "diagramColors"},
+        naming_case{"a hyperlink by r:id",
+                    "<w:hyperlink r:id=\"rId9\"><w:r><w:t>site</w:t></w:r></w:hyperlink>",
+                    "hyperlink", true},
+        naming_case{"an id in the Strict relationships namespace",
+                    "<w:r><w:drawing><a:blip "
+                    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                    "xmlns:sr=\"http://purl.oclc.org/ooxml/officeDocument/relationships\" "
+                    "sr:embed=\"rId9\"/></w:drawing></w:r>",
+                    "image"}),
+    [](const auto& info) { return test::case_name(info.index, info.param.what); });
+
+}  // namespace
+}  // namespace quirelane::engine
