@@ -54,6 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         kind_case{office + "image", relationship_kind::named_by_id},
         kind_case{microsoft + "2007/relationships/hdphoto", relationship_kind::named_by_id},
         kind_case{microsoft + "2014/relationships/chartEx", relationship_kind::named_by_id},
+        kind_case{rel_ns + "/digital-signature/origin", relationship_kind::signature_origin},
+        // The signatures the origin relates are reached through it, and are nothing of their own.
+        kind_case{rel_ns + "/digital-signature/signature", relationship_kind::other},
         // The main document, styles, numbering and settings only by their own types.
         kind_case{microsoft + "2006/relationships/officeDocument", relationship_kind::other},
         kind_case{microsoft + "2006/relationships/styles", relationship_kind::other},

@@ -787,6 +787,57 @@ TEST(part_references, name_a_comment_by_its_reference_alone) {
     EXPECT_EQ(refs.comment_ids, (std::set<std::string>{"2", "3"}));
 }
 
+// --- Signatures ---
+
+const std::string signatures = "http://schemas.openxmlformats.org/package/2006/relationships/";
+
+// The rich package signed: the package root relates the signatures' origin, which relates two
+// signatures, each typed by an override beside the default for the origin's extension.
+test::zip_entries signed_package() {
+    test::zip_entries entries = rich_package();
+    for (auto& [name, bytes] : entries) {
+        if (name == "_rels/.rels") {
+            bytes = rels_xml(
+                {{"rId1", "officeDocument", "word/document.xml"},
+                 {"rIdSig", signatures + "digital-signature/origin", "_xmlsignatures/origin.sigs"},
+                 {"rId2", signatures + "metadata/core-properties", "docProps/core.xml"}});
+        } else if (name == "[Content_Types].xml") {
+            bytes.replace(
+                bytes.find("</Types>"), 8,
+                "<Default Extension=\"sigs\" ContentType=\"application/"
+                "vnd.openxmlformats-package.digital-signature-origin\"/>"
+                "<Override PartName=\"/_xmlsignatures/sig1.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-package.digital-signature-xmlsignature+xml\"/>"
+                "<Override PartName=\"/_xmlsignatures/sig2.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-package.digital-signature-xmlsignature+xml\"/>"
+                "</Types>");
+        }
+    }
+    entries.insert(entries.end(),
+                   {{"_xmlsignatures/origin.sigs", ""},
+                    {"_xmlsignatures/_rels/origin.sigs.rels",
+                     rels_xml({{"rIdS1", signatures + "digital-signature/signature", "sig1.xml"},
+                               {"rIdS2", signatures + "digital-signature/signature", "sig2.xml"}})},
+                    {"_xmlsignatures/sig1.xml", "<Signature/>"},
+                    {"_xmlsignatures/sig2.xml", "<Signature/>"}});
+    return entries;
+}
+
+TEST(package_pruner, drops_the_signatures_the_part_cannot_hold) {
+    const source_package src(signed_package());
+    const package_selection s = src.pruner->select(rich_refs({image}), {});
+    expect_kept(src, s, {"_rels/.rels", "docProps/core.xml", "word/media/image1.png"},
+                {"_xmlsignatures/origin.sigs", "_xmlsignatures/_rels/origin.sigs.rels",
+                 "_xmlsignatures/sig1.xml", "_xmlsignatures/sig2.xml"});
+    const auto files = src.copy(s);
+    EXPECT_EQ(values(files.at("_rels/.rels"), "Relationship", "Id"), (name_set{"rId1", "rId2"}));
+    const auto overrides = values(files.at("[Content_Types].xml"), "Override", "PartName");
+    EXPECT_EQ(std::count_if(overrides.begin(), overrides.end(),
+                            [](const auto& o) { return o.starts_with("/_xmlsignatures/"); }),
+              0);
+    expect_consistent(src, s);
+}
+
 // --- Nothing to change ---
 
 TEST(package_pruner, rewrites_nothing_when_everything_is_named) {

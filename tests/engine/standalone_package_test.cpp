@@ -1,5 +1,6 @@
 // The package a part standing alone gets beside its body: every relationship its content names
-// stays with its target, whatever attribute names it.
+// stays with its target, whatever attribute names it, and signatures made over the source's
+// main part go.
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,64 @@ INSTANTIATE_TEST_SUITE_P(
                     "sr:embed=\"rId9\"/></w:drawing></w:r>",
                     "image"}),
     [](const auto& info) { return test::case_name(info.index, info.param.what); });
+
+// --- Signatures ---
+
+const std::string package_types = "http://schemas.openxmlformats.org/package/2006/relationships/";
+const std::vector<std::string> signature_entries = {"_xmlsignatures/origin.sigs",
+                                                    "_xmlsignatures/_rels/origin.sigs.rels",
+                                                    "_xmlsignatures/sig1.xml"};
+
+void write_signed_package(const fs::path& path) {
+    write_package(
+        path, heading("A") + test::para("a") + heading("B") + test::para("b"), "",
+        {{"_xmlsignatures/origin.sigs", ""},
+         {"_xmlsignatures/_rels/origin.sigs.rels",
+          relationships(
+              relationship("rIdS1", package_types + "digital-signature/signature", "sig1.xml"))},
+         {"_xmlsignatures/sig1.xml", "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/>"}},
+        relationship("rIdSig", package_types + "digital-signature/origin",
+                     "_xmlsignatures/origin.sigs"),
+        "<Default Extension=\"sigs\" "
+        "ContentType=\"application/vnd.openxmlformats-package.digital-signature-origin\"/>"
+        "<Override PartName=\"/_xmlsignatures/sig1.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-package.digital-signature-xmlsignature+xml\"/>");
+}
+
+TEST(standalone_package, a_signed_sources_parts_hold_no_signature_standing_alone) {
+    temp_dir dir;
+    write_signed_package(dir / "in.docx");
+    const auto parts = split(dir / "in.docx", dir / "out", true);
+    ASSERT_EQ(parts.size(), 2u);
+    for (const auto& part : parts) {
+        for (const auto& [name, _] : test::read_zip(part)) {
+            EXPECT_FALSE(name.starts_with("_xmlsignatures/")) << part << ": " << name;
+        }
+        const std::string root = read_entry(part, "_rels/.rels");
+        EXPECT_EQ(root.find("digital-signature"), std::string::npos) << root;
+        EXPECT_NE(root.find("officeDocument"), std::string::npos) << root;
+        const std::string types = read_entry(part, "[Content_Types].xml");
+        EXPECT_EQ(types.find("/_xmlsignatures/"), std::string::npos) << types;
+        EXPECT_TRUE(test::is_whole_package(part));
+    }
+}
+
+TEST(standalone_package, a_signed_sources_parts_keep_its_signature_pieces_as_they_are_by_default) {
+    temp_dir dir;
+    write_signed_package(dir / "in.docx");
+    const auto parts = split(dir / "in.docx", dir / "out", false);
+    ASSERT_EQ(parts.size(), 2u);
+    for (const auto& part : parts) {
+        for (const char* name : {"_rels/.rels", "[Content_Types].xml"}) {
+            EXPECT_EQ(test::read_raw_entry(part, name), test::read_raw_entry(dir / "in.docx", name))
+                << part << ": " << name;
+        }
+        for (const auto& name : signature_entries) {
+            EXPECT_EQ(test::read_raw_entry(part, name), test::read_raw_entry(dir / "in.docx", name))
+                << part << ": " << name;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace quirelane::engine

@@ -15,6 +15,8 @@ constexpr std::string_view office_type_prefixes[] = {
     "http://purl.oclc.org/ooxml/officeDocument/relationships/",
 };
 constexpr std::string_view microsoft_type_prefix = "http://schemas.microsoft.com/office/";
+constexpr std::string_view signature_origin_type =
+    "http://schemas.openxmlformats.org/package/2006/relationships/digital-signature/origin";
 
 struct named_kind {
     std::string_view name;
@@ -68,6 +70,7 @@ std::string property(xmlNode* element, const char* name) {
 }  // namespace
 
 relationship_kind kind_of(std::string_view type) {
+    if (type == signature_origin_type) return relationship_kind::signature_origin;
     std::string_view name;
     bool office = false;
     for (std::string_view prefix : office_type_prefixes) {

@@ -39,11 +39,15 @@ enum class relationship_kind {
     comments_ids,
     comments_extensible,
     people,
+    // The package's digital signatures (from the package root): their origin, which relates
+    // the signature parts.
+    signature_origin,
 };
 
 // The kind of a relationship type, transitional or Strict. The main document, styles,
-// numbering and settings are known by their officeDocument types only; the other kinds also by
-// the last segment of a type under schemas.microsoft.com/office/.
+// numbering and settings are known by their officeDocument types only; the signatures' origin
+// by its package type; the other kinds also by the last segment of a type under
+// schemas.microsoft.com/office/.
 relationship_kind kind_of(std::string_view type);
 
 struct relationship {

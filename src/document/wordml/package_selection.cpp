@@ -47,6 +47,21 @@ bool describes_comments(relationship_kind k) {
            k == relationship_kind::comments_extensible || k == relationship_kind::people;
 }
 
+// The package root's relationships without those to its signatures' origin; none when it has
+// none. No part holds the main part the signatures were made over, so they cannot hold: the
+// origin goes, and with it the signatures it relates and their relationships.
+std::optional<std::vector<bool>> without_signatures(const std::vector<relationship>& root_rels) {
+    std::vector<bool> keep(root_rels.size(), true);
+    bool signed_package = false;
+    for (std::size_t i = 0; i < root_rels.size(); ++i) {
+        if (root_rels[i].kind != relationship_kind::signature_origin) continue;
+        keep[i] = false;
+        signed_package = true;
+    }
+    if (!signed_package) return std::nullopt;
+    return keep;
+}
+
 xml_doc_ptr parse_entry(const zip_package& package, zip_uint64_t i) {
     const zip_entry& e = package.entries()[i];
     return parse_xml(read_xml_part(package, e), e.name);
@@ -134,8 +149,9 @@ package_pruner::source::source(const zip_package& package, const zip_entry& main
         }
     }
 
-    graph.emplace(manifest, package, main,
-                  [this](std::size_t node) { return is_notes_part(node); });
+    graph.emplace(manifest, package, main, [this](std::size_t node) {
+        return node == manifest.package_node() || is_notes_part(node);
+    });
 
     types = manifest.types(package);
     const std::string main_rels_name = relationships_part_of(main_name);
@@ -226,7 +242,8 @@ package_selection package_pruner::select(const part_references& refs,
     }
 
     // Which relationships each part keeps: all of them but for the main part and the notes and
-    // comments parts, whose relationships stay when their kept content names them.
+    // comments parts, whose relationships stay when their kept content names them, and the
+    // package root, which loses its signatures.
     kept_relationships kept_rels;
     kept_rels[s.main] = keep_main;
     for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
@@ -244,6 +261,9 @@ package_selection package_pruner::select(const part_references& refs,
             if (dropped_when_unnamed(rels[i].kind)) keep[i] = named.contains(rels[i].id);
         }
         kept_rels[part.entry] = std::move(keep);
+    }
+    if (auto keep = without_signatures(graph.relationships_of(graph.root()))) {
+        kept_rels[graph.root()] = std::move(*keep);
     }
 
     // What the part's copy reaches from the package root.

@@ -40,9 +40,10 @@ struct package_selection {
 // the body, or in a note, header or footer that stays), and a reply only with the comment it
 // answers; their entries in commentsExtended, commentsIds and commentsExtensible go with them,
 // and people keeps the authors of the comments that stay. The comments part, its companions and
-// people go when no comment stays, as in a document Word saves without comments. Parts then stay
-// when they are reached from the package root through relationships that stay; entries the source
-// itself does not reach stay as they are.
+// people go when no comment stays, as in a document Word saves without comments. The package's
+// digital signatures go: the package root's relationship to their origin is dropped. Parts then
+// stay when they are reached from the package root through relationships that stay; entries the
+// source itself does not reach stay as they are.
 class package_pruner {
   public:
     // Throws quirelane::error when a part it must read is damaged: a relationships part reached
