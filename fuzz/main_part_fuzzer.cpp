@@ -1,5 +1,6 @@
 // Bytes as the main document part of an otherwise valid package, which a standalone split reads
-// lists, notes and an image from: list the styles and split.
+// lists, notes and an image from, whose sub-document and hyperlink name files beside it and
+// which is signed: list the styles and split.
 
 #include <zip.h>
 
@@ -24,7 +25,16 @@ const char* const package_rels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-    "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+    "relationships/officeDocument\" Target=\"word/document.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+    "relationships/digital-signature/origin\" Target=\"_xmlsignatures/origin.sigs\"/>"
+    "</Relationships>";
+// The signatures of a signed package, which a standalone part leaves out.
+const char* const origin_rels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+    "relationships/digital-signature/signature\" Target=\"sig1.xml\"/></Relationships>";
 const char* const main_rels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -37,8 +47,14 @@ const char* const main_rels =
     "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
     "relationships/footnotes\" Target=\"footnotes.xml\"/>"
     "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-    "relationships/image\" Target=\"media/image1.png\"/></Relationships>";
-// What a standalone split reads beside the main part: lists (one numbered through the heading
+    "relationships/image\" Target=\"media/image1.png\"/>"
+    "<Relationship Id=\"rId6\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/subDocument\" Target=\"chapters\\ch 1.docx#b\" TargetMode=\"External\"/>"
+    "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/hyperlink\" Target=\"../shared/b.docx\" TargetMode=\"External\"/>"
+    "</Relationships>";
+// What a standalone split reads beside the main part: a sub-document and a hyperlink beside the
+// source (rId6, rId7), lists (one numbered through the heading
 // style, and a style based on it that starts a new page), note settings and notes, and an image
 // a part may or may not reach; a note links to a bookmark the body may hold in another part.
 const char* const numbering =
@@ -87,6 +103,9 @@ void write_package(const std::filesystem::path& path, const std::string& main_pa
         {"word/settings.xml", settings},
         {"word/footnotes.xml", footnotes},
         {"word/media/image1.png", "not really a picture"},
+        {"_xmlsignatures/origin.sigs", ""},
+        {"_xmlsignatures/_rels/origin.sigs.rels", origin_rels},
+        {"_xmlsignatures/sig1.xml", "<Signature/>"},
     };
     int code = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);

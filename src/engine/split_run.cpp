@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "document/error.h"
+#include "document/wordml/external_targets.h"
 #include "document/wordml/main_part_template.h"
 #include "document/wordml/package_selection.h"
 #include "document/wordml/section_properties.h"
@@ -46,8 +47,9 @@ struct standalone_run {
         document::add_part_references(xmlDocGetRootElement(d.tree()), outside_body);
     }
 
-    // The changes to the package's other entries that part `k` makes.
-    document::copy_changes changes(std::size_t k) const {
+    // The changes to the package's other entries that part `k` makes, written into a folder whose
+    // reference to the source's folder is `source_folder` (see source_folder_from).
+    document::copy_changes changes(std::size_t k, const std::string& source_folder) const {
         const standalone_part& part = plan.parts[k];
         document::part_references refs = outside_body;
         refs.relationship_ids.insert(part.section_relationship_ids.begin(),
@@ -55,7 +57,7 @@ struct standalone_run {
         plan.uses.add_to(k, refs);
         std::vector<document::added_relationship> links;
         for (const auto& [id, file] : part.links) links.push_back({id, hyperlink_type, file, true});
-        const document::package_selection selection = pruner.select(refs, links);
+        const document::package_selection selection = pruner.select(refs, links, source_folder);
 
         document::copy_changes changes;
         const auto& entries = document.package().entries();
@@ -73,6 +75,14 @@ struct standalone_run {
         changes.added.assign(selection.added.begin(), selection.added.end());
         stories.edit(k, changes, hyperlink_type);
         return changes;
+    }
+
+    // The reference of the source's folder from the folder `request` writes parts to, asked only
+    // when the source has external targets that resolve from its folder.
+    std::string source_folder_from(const run_request& request) const {
+        if (!pruner.has_folder_relative_targets()) return {};
+        return document::folder_reference(std::filesystem::absolute(request.output_folder()),
+                                          std::filesystem::absolute(request.source).parent_path());
     }
 
     const document::wordml_document& document;
@@ -175,8 +185,11 @@ class part_writer final : public document::child_observer, public document::chil
     // A part's main part: everything before the body's content, the body's own section
     // properties but the last, its elements, the last section properties, and the rest.
     void begin_part(const planned_part& part) {
-        pipeline_.begin_part(part.file_name, standalone_ ? standalone_->changes(part_number())
-                                                         : document::copy_changes{});
+        pipeline_.begin_part(
+            part.file_name,
+            standalone_
+                ? standalone_->changes(part_number(), standalone_->source_folder_from(request_))
+                : document::copy_changes{});
         if (editor_) editor_->begin_part(part_number());
         open_ = true;
         pipeline_.append(main_part_.before_body_content());

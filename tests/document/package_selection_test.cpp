@@ -838,6 +838,143 @@ TEST(package_pruner, drops_the_signatures_the_part_cannot_hold) {
     expect_consistent(src, s);
 }
 
+// --- External targets beside the document ---
+
+// `rels` with `more` after its relationships.
+std::string with_relationships(const std::string& rels, const std::vector<rel>& more) {
+    const std::string inside = rels_xml(more);
+    const auto from = inside.find("<Relationship ");
+    std::string out = rels;
+    out.insert(out.rfind("</Relationships>"),
+               from == std::string::npos ? "" : inside.substr(from, inside.rfind("</") - from));
+    return out;
+}
+
+struct external_case {
+    const char* what;
+    std::string type, target;
+    std::string relocated;  // from a folder whose reference to the source's is "../../docs/"
+};
+
+const std::vector<external_case> external_cases = {
+    {"a sub-document beside the source", "subDocument", "chapters/ch1.docx",
+     "../../docs/chapters/ch1.docx"},
+    {"a hyperlink written with backslashes", "hyperlink", "..\\shared\\b.docx",
+     "../../shared/b.docx"},
+    {"a hyperlink to a bookmark of a file beside it", "hyperlink", "my%20b.docx#_Toc2",
+     "../../docs/my%20b.docx#_Toc2"},
+    {"a web address", "hyperlink", "https://example.com/a.docx", "https://example.com/a.docx"},
+    {"a mail address", "hyperlink", "mailto:someone@example.com", "mailto:someone@example.com"},
+    {"a file address", "hyperlink", "file:///C:/docs/ch1.docx", "file:///C:/docs/ch1.docx"},
+    {"a drive's path", "subDocument", "C:\\docs\\ch1.docx", "C:\\docs\\ch1.docx"},
+    {"a network share", "hyperlink", "\\\\server\\share\\b.docx", "\\\\server\\share\\b.docx"},
+    {"a path from the root", "hyperlink", "/docs/b.docx", "/docs/b.docx"},
+    {"a fragment alone", "hyperlink", "#_Toc2", "#_Toc2"},
+};
+
+// The rich package with every case's relationship in the main part's relationships (rIdX0,
+// rIdX1...), one more in the header's, and footnote 1's link to a file beside it; with `more`
+// entries after them and `package_more` among the package's relationships.
+test::zip_entries with_external_targets(const test::zip_entries& more = {},
+                                        const std::vector<rel>& package_more = {}) {
+    test::zip_entries entries = rich_package();
+    std::vector<rel> main_more;
+    for (std::size_t i = 0; i < external_cases.size(); ++i) {
+        main_more.push_back(
+            {"rIdX" + std::to_string(i), external_cases[i].type, external_cases[i].target, true});
+    }
+    for (auto& [name, bytes] : entries) {
+        if (name == "word/_rels/document.xml.rels") bytes = with_relationships(bytes, main_more);
+        if (name == "word/_rels/header1.xml.rels") {
+            bytes = with_relationships(bytes, {{"rIdHx", "hyperlink", "notes/h.docx", true}});
+        }
+        if (name == "word/_rels/footnotes.xml.rels") {
+            bytes.replace(bytes.find("https://example.org/"), 20, "f.docx");
+        }
+        if (name == "_rels/.rels") bytes = with_relationships(bytes, package_more);
+    }
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+}
+
+// What a part with an image, a link and both footnotes names, the cases' relationships
+// included.
+part_references external_refs() {
+    part_references refs = rich_refs({image, footnote1_comment1, footnote2_link});
+    for (std::size_t i = 0; i < external_cases.size(); ++i) {
+        refs.relationship_ids.insert("rIdX" + std::to_string(i));
+    }
+    return refs;
+}
+
+// The target of the relationship `id` in a relationships part.
+std::string target_of(const std::string& rels, const std::string& id) {
+    const auto ids = values(rels, "Relationship", "Id");
+    const auto targets = values(rels, "Relationship", "Target");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == id) return targets.at(i);
+    }
+    return "(none)";
+}
+
+TEST(package_pruner, gives_targets_beside_the_document_anew_from_the_parts_folder) {
+    const source_package src(with_external_targets());
+    EXPECT_TRUE(src.pruner->has_folder_relative_targets());
+    const package_selection s = src.pruner->select(external_refs(), {}, "../../docs/");
+    const auto files = src.copy(s);
+    const std::string& main = files.at("word/_rels/document.xml.rels");
+    for (std::size_t i = 0; i < external_cases.size(); ++i) {
+        EXPECT_EQ(target_of(main, "rIdX" + std::to_string(i)), external_cases[i].relocated)
+            << external_cases[i].what;
+    }
+    // What is not beside it stays; the stories' relationships are given anew too.
+    EXPECT_EQ(target_of(main, "rIdLink"), "https://example.com/");
+    EXPECT_EQ(target_of(main, "rIdImg"), "media/image1.png");
+    EXPECT_EQ(target_of(files.at("word/_rels/header1.xml.rels"), "rIdHx"),
+              "../../docs/notes/h.docx");
+    EXPECT_EQ(target_of(files.at("word/_rels/header1.xml.rels"), "rIdH"), "media/image2.png");
+    EXPECT_EQ(target_of(files.at("word/_rels/footnotes.xml.rels"), "rIdFnLink"),
+              "../../docs/f.docx");
+    EXPECT_EQ(values(main, "Relationship", "TargetMode").size(), external_cases.size() + 1);
+    expect_consistent(src, s);
+
+    // A part in the source's folder changes none of them.
+    const package_selection here = src.pruner->select(external_refs(), {});
+    EXPECT_FALSE(here.replaced.contains(src.index("word/_rels/header1.xml.rels")));
+    const auto kept_here = src.copy(here);
+    for (std::size_t i = 0; i < external_cases.size(); ++i) {
+        EXPECT_EQ(
+            target_of(kept_here.at("word/_rels/document.xml.rels"), "rIdX" + std::to_string(i)),
+            external_cases[i].target);
+    }
+}
+
+TEST(package_pruner, leaves_hyperlinks_to_the_hyperlink_base_the_package_gives) {
+    const source_package src(with_external_targets(
+        {{"docProps/app.xml",
+          "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+          "extended-properties\"><HyperlinkBase>https://example.com/book/</HyperlinkBase>"
+          "</Properties>"}},
+        {{"rIdApp", "extended-properties", "docProps/app.xml"}}));
+    const package_selection s = src.pruner->select(external_refs(), {}, "../../docs/");
+    const auto files = src.copy(s);
+    const std::string& main = files.at("word/_rels/document.xml.rels");
+    for (std::size_t i = 0; i < external_cases.size(); ++i) {
+        EXPECT_EQ(target_of(main, "rIdX" + std::to_string(i)), external_cases[i].type == "hyperlink"
+                                                                   ? external_cases[i].target
+                                                                   : external_cases[i].relocated)
+            << external_cases[i].what;
+    }
+    EXPECT_EQ(target_of(files.at("word/_rels/header1.xml.rels"), "rIdHx"), "notes/h.docx");
+}
+
+TEST(package_pruner, has_no_targets_to_give_anew_without_relative_external_ones) {
+    const source_package src(rich_package());
+    EXPECT_FALSE(src.pruner->has_folder_relative_targets());
+    const package_selection s = src.pruner->select(rich_refs({plain}), {}, "../../docs/");
+    EXPECT_FALSE(s.replaced.contains(src.index("word/_rels/header1.xml.rels")));
+}
+
 // --- Nothing to change ---
 
 TEST(package_pruner, rewrites_nothing_when_everything_is_named) {

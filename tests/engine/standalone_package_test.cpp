@@ -1,6 +1,6 @@
 // The package a part standing alone gets beside its body: every relationship its content names
-// stays with its target, whatever attribute names it, and signatures made over the source's
-// main part go.
+// stays with its target, whatever attribute names it, signatures made over the source's main
+// part go, and external targets that resolve from the source's folder resolve from the part's.
 
 #include <gtest/gtest.h>
 
@@ -249,6 +249,83 @@ TEST(standalone_package, a_signed_sources_parts_keep_its_signature_pieces_as_the
         }
         for (const auto& name : signature_entries) {
             EXPECT_EQ(test::read_raw_entry(part, name), test::read_raw_entry(dir / "in.docx", name))
+                << part << ": " << name;
+        }
+    }
+}
+
+// --- External targets beside the source ---
+
+const std::string header_part =
+    "<w:hdr xmlns:w=\"" + std::string(test::w_ns) +
+    "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<w:p><w:hyperlink r:id=\"rIdH\"><w:r><w:t>notes</w:t></w:r></w:hyperlink></w:p></w:hdr>";
+
+// A source in `folder` whose first part holds a sub-document beside it, a hyperlink to the web
+// and one to a bookmark of the second part, and whose header (in both parts) links to a file
+// beside it.
+fs::path write_linked_source(const fs::path& folder) {
+    fs::create_directories(folder);
+    const fs::path source = folder / "report.docx";
+    write_package(
+        source,
+        test::para("A", "Heading1") +
+            "<w:p><w:subDoc r:id=\"rIdSub\"/></w:p>"
+            "<w:p><w:hyperlink r:id=\"rIdWeb\"><w:r><w:t>web</w:t></w:r></w:hyperlink>"
+            "<w:hyperlink w:anchor=\"b\"><w:r><w:t>to B</w:t></w:r></w:hyperlink></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:bookmarkStart w:id=\"1\" "
+            "w:name=\"b\"/><w:r><w:t>B</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"
+            "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdHdr\"/></w:sectPr>",
+        relationship("rIdSub", "subDocument", "chapters/ch 1.docx", true) +
+            relationship("rIdWeb", "hyperlink", "https://example.com/", true) +
+            relationship("rIdHdr", "header", "header1.xml"),
+        {{"word/header1.xml", header_part},
+         {"word/_rels/header1.xml.rels",
+          relationships(relationship("rIdH", "hyperlink", "notes\\h.docx", true))}});
+    return source;
+}
+
+// The target of the relationship `id` in the relationships part `rels`.
+std::string target_of(const std::string& rels, const std::string& id) {
+    const auto at = rels.find("Id=\"" + id + "\"");
+    if (at == std::string::npos) return "(none)";
+    const auto from = rels.find("Target=\"", at) + 8;
+    return rels.substr(from, rels.find('"', from) - from);
+}
+
+TEST(standalone_package, external_targets_beside_the_source_resolve_from_the_parts_folder) {
+    temp_dir dir;
+    const fs::path source = write_linked_source(dir / "docs");
+    const auto parts = split(source, dir / "out" / "book", true);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string first = read_entry(parts[0], "word/_rels/document.xml.rels");
+    EXPECT_EQ(target_of(first, "rIdSub"), "../../docs/chapters/ch 1.docx") << first;
+    EXPECT_EQ(target_of(first, "rIdWeb"), "https://example.com/") << first;
+    EXPECT_EQ(target_of(first, "rIdPart1"), parts[1].filename().string()) << first;
+    for (const auto& part : parts) {
+        const std::string header = read_entry(part, "word/_rels/header1.xml.rels");
+        EXPECT_EQ(target_of(header, "rIdH"), "../../docs/notes/h.docx") << part;
+        EXPECT_TRUE(test::is_whole_package(part));
+    }
+}
+
+TEST(standalone_package, external_targets_stay_in_the_sources_folder_and_without_standing_alone) {
+    temp_dir dir;
+    const fs::path source = write_linked_source(dir / "docs");
+    // Beside the source, they lead where they led.
+    const auto beside = split(source, dir / "docs", true);
+    ASSERT_EQ(beside.size(), 3u);  // the source is there too
+    for (const auto& part : beside) {
+        if (part == source) continue;
+        EXPECT_EQ(target_of(read_entry(part, "word/_rels/header1.xml.rels"), "rIdH"),
+                  "notes\\h.docx");
+    }
+    EXPECT_EQ(target_of(read_entry(beside[0], "word/_rels/document.xml.rels"), "rIdSub"),
+              "chapters/ch 1.docx");
+    // A part that does not stand alone is the source with only its body changed.
+    for (const auto& part : split(source, dir / "out", false)) {
+        for (const char* name : {"word/_rels/document.xml.rels", "word/_rels/header1.xml.rels"}) {
+            EXPECT_EQ(test::read_raw_entry(part, name), test::read_raw_entry(source, name))
                 << part << ": " << name;
         }
     }

@@ -17,15 +17,21 @@ const part_relationships& read_relationships_strictly(package_manifest& manifest
     return read;
 }
 
-package_graph::package_graph(package_manifest& manifest, const zip_package& package,
-                             zip_uint64_t main, const std::function<bool(std::size_t)>& with_text)
+package_graph::package_graph(
+    package_manifest& manifest, const zip_package& package, zip_uint64_t main,
+    const std::function<bool(std::size_t node, const part_relationships& read)>& with_text)
     : main_(main),
       nodes_(manifest.entry_count() + 1, nullptr),
       reached_in_source_(manifest.entry_count() + 1, false) {
     std::vector<bool> read(nodes_.size(), false);
     auto read_node = [&](std::size_t node) {
         read[node] = true;
-        nodes_[node] = &read_relationships_strictly(manifest, package, node, with_text(node));
+        const part_relationships* rels =
+            &read_relationships_strictly(manifest, package, node, false);
+        if (rels->entry && !rels->text && with_text(node, *rels)) {
+            rels = &read_relationships_strictly(manifest, package, node, true);
+        }
+        nodes_[node] = rels;
     };
     read_node(main);
     std::deque<std::size_t> queue{root(), main};

@@ -28,11 +28,13 @@ class package_graph {
   public:
     // Reads the relationships of every part the source reaches from its root through `manifest`
     // (those of `main`, reached first, are read already), strictly, with the text of those
-    // `with_text` names; then those of the parts the source leaves unreached, leniently (a
-    // damaged one counts as none: nothing else in the package depends on it). Throws
-    // quirelane::error when a relationships part reached is damaged.
-    package_graph(package_manifest& manifest, const zip_package& package, zip_uint64_t main,
-                  const std::function<bool(std::size_t)>& with_text);
+    // `with_text` names (asked with each node's relationships as first read, without their
+    // text); then those of the parts the source leaves unreached, leniently (a damaged one
+    // counts as none: nothing else in the package depends on it). Throws quirelane::error when a
+    // relationships part reached is damaged.
+    package_graph(
+        package_manifest& manifest, const zip_package& package, zip_uint64_t main,
+        const std::function<bool(std::size_t node, const part_relationships& read)>& with_text);
 
     std::size_t root() const { return nodes_.size() - 1; }
     const std::vector<relationship>& relationships_of(std::size_t node) const;

@@ -29,6 +29,8 @@ constexpr named_kind office_kinds[] = {
     {"styles", relationship_kind::styles},
     {"numbering", relationship_kind::numbering},
     {"settings", relationship_kind::settings},
+    {"extended-properties", relationship_kind::extended_properties},
+    {"extendedProperties", relationship_kind::extended_properties},  // Strict
 };
 
 constexpr named_kind any_vocabulary_kinds[] = {
@@ -145,7 +147,8 @@ const part_relationships& package_manifest::relationships(const zip_package& pac
             if (!is_element(c, relationships_namespace, "Relationship")) continue;
             relationship r;
             r.id = property(c, "Id");
-            r.kind = kind_of(property(c, "Type"));
+            r.type = property(c, "Type");
+            r.kind = kind_of(r.type);
             r.target = property(c, "Target");
             r.external = property(c, "TargetMode") == "External";
             r.child = child;

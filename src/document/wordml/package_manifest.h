@@ -27,6 +27,7 @@ enum class relationship_kind {
     styles,
     numbering,
     settings,
+    extended_properties,  // docProps/app.xml
     // Named by relationship id from a part's content: image, hyperlink, chart, OLE object,
     // embedded package, diagram parts, sub-document, alternative format chunk, control, media,
     // 3D model.
@@ -45,13 +46,14 @@ enum class relationship_kind {
 };
 
 // The kind of a relationship type, transitional or Strict. The main document, styles,
-// numbering and settings are known by their officeDocument types only; the signatures' origin
-// by its package type; the other kinds also by the last segment of a type under
+// numbering, settings and extended properties are known by their officeDocument types only; the
+// signatures' origin by its package type; the other kinds also by the last segment of a type under
 // schemas.microsoft.com/office/.
 relationship_kind kind_of(std::string_view type);
 
 struct relationship {
     std::string id;
+    std::string type;  // as written
     relationship_kind kind = relationship_kind::other;
     std::string target;                        // as written
     std::optional<zip_uint64_t> target_entry;  // the entry of an internal target that exists

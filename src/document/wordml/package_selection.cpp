@@ -1,11 +1,13 @@
 #include "document/wordml/package_selection.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "document/error.h"
 #include "document/wordml/comment_companions.h"
+#include "document/wordml/external_targets.h"
 #include "document/wordml/kept_notes.h"
 #include "document/wordml/notes_parts.h"
 #include "document/wordml/package_graph.h"
@@ -14,6 +16,7 @@
 #include "document/wordml/rewritten_content_types.h"
 #include "document/wordml/rewritten_relationships.h"
 #include "document/xml/part_text.h"
+#include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 
 namespace quirelane::document {
@@ -67,6 +70,79 @@ xml_doc_ptr parse_entry(const zip_package& package, zip_uint64_t i) {
     return parse_xml(read_xml_part(package, e), e.name);
 }
 
+bool is_folder_relative(const relationship& r) {
+    return r.external && resolves_from_document_folder(r.target);
+}
+
+bool has_folder_relative(const part_relationships& read) {
+    return std::any_of(read.relationships.begin(), read.relationships.end(), is_folder_relative);
+}
+
+// The targets `relative` names among `rels` put behind `source_folder` (none when it is empty),
+// by relationship.
+std::vector<std::optional<std::string>> relocated_targets(const std::vector<relationship>& rels,
+                                                          const std::vector<bool>& relative,
+                                                          const std::string& source_folder) {
+    std::vector<std::optional<std::string>> targets;
+    if (source_folder.empty()) return targets;
+    targets.resize(rels.size());
+    for (std::size_t i = 0; i < rels.size(); ++i) {
+        if (relative[i]) targets[i] = relocated_target(rels[i].target, source_folder);
+    }
+    return targets;
+}
+
+bool is_hyperlink(const relationship& r) { return r.type.ends_with("/hyperlink"); }
+
+// Whether the package's extended properties (docProps/app.xml) give a hyperlink base, against
+// which a reader resolves relative hyperlinks instead of against the document's folder. A part
+// it cannot read gives none.
+bool has_hyperlink_base(const zip_package& package, const std::vector<relationship>& root_rels) {
+    for (const relationship& r : root_rels) {
+        if (r.kind != relationship_kind::extended_properties || r.external || !r.target_entry) {
+            continue;
+        }
+        try {
+            const xml_doc_ptr doc = parse_entry(package, *r.target_entry);
+            xmlNode* root = xmlDocGetRootElement(doc.get());
+            for (xmlNode* c = root ? root->children : nullptr; c; c = c->next) {
+                if (c->type != XML_ELEMENT_NODE || as_view(c->name) != "HyperlinkBase") continue;
+                const xml_char_ptr text(xmlNodeGetContent(c));
+                if (!as_view(text.get()).empty()) return true;
+            }
+        } catch (const error&) {
+        }
+    }
+    return false;
+}
+
+// The external relationships of every part whose targets resolve from the document's folder,
+// by node and relationship; hyperlinks not when the package gives a hyperlink base.
+std::map<std::size_t, std::vector<bool>> folder_relative_targets(const package_graph& graph,
+                                                                 const zip_package& package) {
+    std::map<std::size_t, std::vector<bool>> found;
+    std::optional<bool> hyperlink_base;
+    for (std::size_t node = 0; node <= graph.root(); ++node) {
+        const part_relationships* read = graph.read_of(node);
+        if (!read || !read->text || !has_folder_relative(*read)) continue;
+        std::vector<bool> relative(read->relationships.size(), false);
+        for (std::size_t i = 0; i < relative.size(); ++i) {
+            const relationship& r = read->relationships[i];
+            if (!is_folder_relative(r)) continue;
+            if (is_hyperlink(r)) {
+                if (!hyperlink_base) {
+                    hyperlink_base =
+                        has_hyperlink_base(package, graph.relationships_of(graph.root()));
+                }
+                if (*hyperlink_base) continue;
+            }
+            relative[i] = true;
+        }
+        found.emplace(node, std::move(relative));
+    }
+    return found;
+}
+
 }  // namespace
 
 // What select() needs of the source, read once.
@@ -84,6 +160,10 @@ struct package_pruner::source {
     // The content types' override for a relationships part of the main part that the source
     // lacks, when relationships are added to it.
     std::optional<std::string> main_rels_override;
+    // The external relationships whose targets resolve from the document's folder, by node:
+    // each part written elsewhere gives them anew. Hyperlinks are not among them when the
+    // package gives a hyperlink base, which they resolve from wherever the part is.
+    std::map<std::size_t, std::vector<bool>> folder_relative;
 
     source(const zip_package& package, const zip_entry& main_part, package_manifest&& parts,
            const stop_request& stop);
@@ -149,9 +229,12 @@ package_pruner::source::source(const zip_package& package, const zip_entry& main
         }
     }
 
-    graph.emplace(manifest, package, main, [this](std::size_t node) {
-        return node == manifest.package_node() || is_notes_part(node);
-    });
+    graph.emplace(manifest, package, main,
+                  [this](std::size_t node, const part_relationships& read) {
+                      return node == manifest.package_node() || is_notes_part(node) ||
+                             has_folder_relative(read);
+                  });
+    folder_relative = folder_relative_targets(*graph, package);
 
     types = manifest.types(package);
     const std::string main_rels_name = relationships_part_of(main_name);
@@ -174,8 +257,16 @@ const std::set<std::string>& package_pruner::main_relationship_ids() const {
     return source_->main_ids;
 }
 
+bool package_pruner::has_folder_relative_targets() const {
+    for (const auto& [node, relative] : source_->folder_relative) {
+        if (std::find(relative.begin(), relative.end(), true) != relative.end()) return true;
+    }
+    return false;
+}
+
 package_selection package_pruner::select(const part_references& refs,
-                                         const std::vector<added_relationship>& added) const {
+                                         const std::vector<added_relationship>& added,
+                                         const std::string& source_folder) const {
     const source& s = *source_;
     {
         std::set<std::string> ids;
@@ -282,13 +373,29 @@ package_selection package_pruner::select(const part_references& refs,
     }
     if (s.types) out.keep[s.types->entry] = true;
 
-    // The relationships parts that lost relationships or gained some.
-    for (const auto& [part, keep] : kept_rels) {
+    // The relationships parts that lost relationships or gained some, or whose targets are
+    // given anew from the part's folder.
+    std::set<std::size_t> rewritten;
+    for (const auto& [part, keep] : kept_rels) rewritten.insert(part);
+    if (!source_folder.empty()) {
+        for (const auto& [part, relative] : s.folder_relative) rewritten.insert(part);
+    }
+    for (std::size_t part : rewritten) {
         const part_relationships* rels = graph.read_of(part);
         if (!rels || !rels->text || !rels->entry || !out.keep[*rels->entry]) continue;
+        const auto filter = kept_rels.find(part);
+        const std::vector<bool> keep = filter != kept_rels.end()
+                                           ? filter->second
+                                           : std::vector<bool>(rels->relationships.size(), true);
+        const auto relative = s.folder_relative.find(part);
+        const std::vector<std::optional<std::string>> targets =
+            relative == s.folder_relative.end()
+                ? std::vector<std::optional<std::string>>{}
+                : relocated_targets(rels->relationships, relative->second, source_folder);
         const std::string name(s.manifest.name_of(*rels->entry));
         if (auto text = rewritten_relationships(
-                *rels, keep, part == s.main ? added : std::vector<added_relationship>{}, name)) {
+                *rels, keep, part == s.main ? added : std::vector<added_relationship>{}, name,
+                targets)) {
             out.replaced[*rels->entry] = std::move(*text);
         }
     }

@@ -59,13 +59,21 @@ class package_pruner {
     package_pruner& operator=(package_pruner&&) noexcept;
 
     // The selection for a part whose body refers to `refs`, with `added` put among the main
-    // part's relationships. Throws quirelane::error when an added id is one of the source's main
-    // relationship ids or appears twice.
+    // part's relationships. `source_folder` is the reference of the source's folder from the
+    // part's (folder_reference): every external target of the parts kept that resolves from the
+    // document's folder is put behind it, so that it leads where it led from the source; empty,
+    // they stay as they are. Throws quirelane::error when an added id is one of the source's
+    // main relationship ids or appears twice.
     package_selection select(const part_references& refs,
-                             const std::vector<added_relationship>& added) const;
+                             const std::vector<added_relationship>& added,
+                             const std::string& source_folder = {}) const;
 
     // The ids of the main part's relationships in the source: added relationships need others.
     const std::set<std::string>& main_relationship_ids() const;
+
+    // Whether the source has external targets that resolve from its folder, which a part
+    // written to another folder must be given anew (see select).
+    bool has_folder_relative_targets() const;
 
   private:
     struct source;

@@ -28,10 +28,10 @@ xmlNode* add_relationship_element(xmlNode* root, const added_relationship& r,
 
 }  // namespace
 
-std::optional<std::string> rewritten_relationships(const part_relationships& part,
-                                                   const std::vector<bool>& keep,
-                                                   const std::vector<added_relationship>& added,
-                                                   const std::string& name) {
+std::optional<std::string> rewritten_relationships(
+    const part_relationships& part, const std::vector<bool>& keep,
+    const std::vector<added_relationship>& added, const std::string& name,
+    const std::vector<std::optional<std::string>>& targets) {
     std::vector<bool> kept_children(part.text->children.size(), true);
     bool changed = !added.empty();
     for (std::size_t i = 0; i < keep.size(); ++i) {
@@ -39,18 +39,34 @@ std::optional<std::string> rewritten_relationships(const part_relationships& par
         kept_children[part.relationships[i].child] = false;
         changed = true;
     }
+    std::vector<std::size_t> retargeted;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!targets[i] || !kept_children[part.relationships[i].child]) continue;
+        retargeted.push_back(i);
+        changed = true;
+    }
     if (!changed) return std::nullopt;
     std::vector<std::string> extra;
-    if (!added.empty()) {
+    std::optional<part_text> text;
+    if (!added.empty() || !retargeted.empty()) {
         const xml_doc_ptr doc(made(xmlNewDoc(as_xml("1.0")), name));
         xmlNode* root = new_relationships_root(doc.get(), part.text->root_prefix, name);
         element_serialiser serialiser;
+        if (!retargeted.empty()) {
+            // A retargeted relationship keeps its place, its id and its type.
+            text = *part.text;
+            for (std::size_t i : retargeted) {
+                const relationship& r = part.relationships[i];
+                text->children[r.child] = std::string(serialiser.serialise(
+                    doc.get(), add_relationship_element(root, {r.id, r.type, *targets[i]}, name)));
+            }
+        }
         for (const auto& a : added) {
             extra.emplace_back(
                 serialiser.serialise(doc.get(), add_relationship_element(root, a, name)));
         }
     }
-    return part.text->render(kept_children, extra);
+    return (text ? *text : *part.text).render(kept_children, extra);
 }
 
 std::string with_added_relationships(const std::string& text,
