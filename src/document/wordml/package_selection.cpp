@@ -174,7 +174,44 @@ struct package_pruner::source {
         }
         return false;
     }
+
+    // Puts into `out` the relationships parts of what it keeps that lose relationships (as
+    // `kept` says), gain `added` (the main part's) or give their targets beside the document
+    // anew behind `source_folder`.
+    void rewrite_relationships_parts(const kept_relationships& kept,
+                                     const std::vector<added_relationship>& added,
+                                     const std::string& source_folder,
+                                     package_selection& out) const;
 };
+
+void package_pruner::source::rewrite_relationships_parts(
+    const kept_relationships& kept, const std::vector<added_relationship>& added,
+    const std::string& source_folder, package_selection& out) const {
+    std::set<std::size_t> rewritten;
+    for (const auto& [part, keep] : kept) rewritten.insert(part);
+    if (!source_folder.empty()) {
+        for (const auto& [part, relative] : folder_relative) rewritten.insert(part);
+    }
+    for (std::size_t part : rewritten) {
+        const part_relationships* rels = graph->read_of(part);
+        if (!rels || !rels->text || !rels->entry || !out.keep[*rels->entry]) continue;
+        const auto filter = kept.find(part);
+        const std::vector<bool> keep = filter != kept.end()
+                                           ? filter->second
+                                           : std::vector<bool>(rels->relationships.size(), true);
+        const auto relative = folder_relative.find(part);
+        const std::vector<std::optional<std::string>> targets =
+            relative == folder_relative.end()
+                ? std::vector<std::optional<std::string>>{}
+                : relocated_targets(rels->relationships, relative->second, source_folder);
+        const std::string name(manifest.name_of(*rels->entry));
+        if (auto text = rewritten_relationships(
+                *rels, keep, part == main ? added : std::vector<added_relationship>{}, name,
+                targets)) {
+            out.replaced[*rels->entry] = std::move(*text);
+        }
+    }
+}
 
 package_pruner::source::source(const zip_package& package, const zip_entry& main_part,
                                package_manifest&& parts, const stop_request& stop)
@@ -373,32 +410,7 @@ package_selection package_pruner::select(const part_references& refs,
     }
     if (s.types) out.keep[s.types->entry] = true;
 
-    // The relationships parts that lost relationships or gained some, or whose targets are
-    // given anew from the part's folder.
-    std::set<std::size_t> rewritten;
-    for (const auto& [part, keep] : kept_rels) rewritten.insert(part);
-    if (!source_folder.empty()) {
-        for (const auto& [part, relative] : s.folder_relative) rewritten.insert(part);
-    }
-    for (std::size_t part : rewritten) {
-        const part_relationships* rels = graph.read_of(part);
-        if (!rels || !rels->text || !rels->entry || !out.keep[*rels->entry]) continue;
-        const auto filter = kept_rels.find(part);
-        const std::vector<bool> keep = filter != kept_rels.end()
-                                           ? filter->second
-                                           : std::vector<bool>(rels->relationships.size(), true);
-        const auto relative = s.folder_relative.find(part);
-        const std::vector<std::optional<std::string>> targets =
-            relative == s.folder_relative.end()
-                ? std::vector<std::optional<std::string>>{}
-                : relocated_targets(rels->relationships, relative->second, source_folder);
-        const std::string name(s.manifest.name_of(*rels->entry));
-        if (auto text = rewritten_relationships(
-                *rels, keep, part == s.main ? added : std::vector<added_relationship>{}, name,
-                targets)) {
-            out.replaced[*rels->entry] = std::move(*text);
-        }
-    }
+    s.rewrite_relationships_parts(kept_rels, added, source_folder, out);
     bool main_rels_added = false;
     if (!graph.read_of(s.main)->entry && !added.empty()) {
         const std::string name = relationships_part_of(s.main_name);
