@@ -28,7 +28,14 @@ const char* const package_rels =
     "relationships/officeDocument\" Target=\"word/document.xml\"/>"
     "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
     "relationships/digital-signature/origin\" Target=\"_xmlsignatures/origin.sigs\"/>"
-    "</Relationships>";
+    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/extended-properties\" Target=\"docProps/app.xml\"/></Relationships>";
+// Extended properties with an empty hyperlink base: the hyperlink beside the source is given
+// anew like the sub-document.
+const char* const app_properties =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Properties "
+    "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+    "<HyperlinkBase></HyperlinkBase></Properties>";
 // The signatures of a signed package, which a standalone part leaves out.
 const char* const origin_rels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
@@ -103,6 +110,7 @@ void write_package(const std::filesystem::path& path, const std::string& main_pa
         {"word/settings.xml", settings},
         {"word/footnotes.xml", footnotes},
         {"word/media/image1.png", "not really a picture"},
+        {"docProps/app.xml", app_properties},
         {"_xmlsignatures/origin.sigs", ""},
         {"_xmlsignatures/_rels/origin.sigs.rels", origin_rels},
         {"_xmlsignatures/sig1.xml", "<Signature/>"},
