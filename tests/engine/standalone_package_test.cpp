@@ -309,6 +309,36 @@ TEST(standalone_package, external_targets_beside_the_source_resolve_from_the_par
     }
 }
 
+// A note that links to a file beside the source and to a bookmark of another part: its
+// relationships are given the link to that part's file after the one given anew.
+TEST(standalone_package, a_notes_link_beside_the_source_and_its_link_into_another_part_both_hold) {
+    temp_dir dir;
+    fs::create_directories(dir / "docs");
+    const std::string w = test::w_ns;
+    write_package(
+        dir / "docs" / "report.docx",
+        test::para("A", "Heading1") +
+            "<w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:bookmarkStart w:id=\"1\" "
+            "w:name=\"b\"/><w:r><w:t>B</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>",
+        relationship("rIdFn", "footnotes", "footnotes.xml"),
+        {{"word/footnotes.xml",
+          "<w:footnotes xmlns:w=\"" + w +
+              "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships\"><w:footnote w:id=\"1\"><w:p><w:hyperlink r:id=\"rIdF\"><w:r>"
+              "<w:t>file</w:t></w:r></w:hyperlink><w:hyperlink w:anchor=\"b\"><w:r><w:t>B</w:t>"
+              "</w:r></w:hyperlink></w:p></w:footnote></w:footnotes>"},
+         {"word/_rels/footnotes.xml.rels",
+          relationships(relationship("rIdF", "hyperlink", "notes/f.docx", true))}});
+    const auto parts = split(dir / "docs" / "report.docx", dir / "out", true);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string rels = read_entry(parts[0], "word/_rels/footnotes.xml.rels");
+    EXPECT_EQ(target_of(rels, "rIdF"), "../docs/notes/f.docx") << rels;
+    EXPECT_EQ(target_of(rels, "rIdPart1"), parts[1].filename().string()) << rels;
+    const std::string notes = read_entry(parts[0], "word/footnotes.xml");
+    EXPECT_NE(notes.find("r:id=\"rIdPart1\""), std::string::npos) << notes;
+}
+
 TEST(standalone_package, external_targets_stay_in_the_sources_folder_and_without_standing_alone) {
     temp_dir dir;
     const fs::path source = write_linked_source(dir / "docs");
