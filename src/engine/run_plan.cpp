@@ -51,7 +51,10 @@ class plan_observer final : public document::child_observer {
             if (cuts_ && cuts_->begins_part(index_, local_name == "sectPr" && ns == ns_)) {
                 plan_.parts.push_back({index_, {}});
                 part_has_title_ = false;
+                part_has_content_ = false;
             }
+            content_before_ = part_has_content_;
+            if (!marker) part_has_content_ = true;
             in_paragraph_ = local_name == "p" && ns == ns_;
             // Whether a paragraph begins a part is known from its style reference, or at its
             // end when it is cut at a page break; at a section break, it never is.
@@ -130,8 +133,9 @@ class plan_observer final : public document::child_observer {
     void cut_here() {
         if (index_ > 0) {
             std::size_t first = index_;
-            if (rule_.starts_go_with_cut && starts_before_ > plan_.parts.back().first_element) {
-                first = starts_before_;
+            // Range markers alone make no part: the part they began takes the cut.
+            if (rule_.starts_go_with_cut) {
+                first = content_before_ ? starts_before_ : plan_.parts.back().first_element;
             }
             if (first > plan_.parts.back().first_element) plan_.parts.push_back({first, {}});
         }
@@ -161,6 +165,10 @@ class plan_observer final : public document::child_observer {
     bool in_starts_ = false;
     std::size_t first_start_ = 0;
     std::size_t starts_before_ = 0;
+    // Whether the part being gathered holds an element other than range markers, and whether
+    // it did before the element being read.
+    bool part_has_content_ = false;
+    bool content_before_ = false;
     bool in_paragraph_ = false;
     bool style_found_ = true;
     bool part_has_title_ = false;

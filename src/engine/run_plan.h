@@ -37,10 +37,12 @@ struct body_plan {
 
 // Where a run cuts the body: before every body-level paragraph whose first style reference (the
 // first w:pStyle with a w:val below it) is one of `style_ids`, or, when `breaks` is set, at every
-// break of that kind instead. With `starts_go_with_cut`, the starts of bookmarks, comment ranges
-// and permission ranges standing in the body just before a part's first element (and after
-// another element of the part before) go with the part: a bookmark written just before a heading
-// then stays with the heading.
+// break of that kind instead. With `starts_go_with_cut`, the starts of paired range markers
+// (bookmarks, comment ranges, ...: see marker_kind) standing in the body just before a part's
+// first element (and after another element of the part before) go with the part: a bookmark
+// written just before a heading then stays with the heading. A part that would hold nothing but
+// range markers (a body that opens with a bookmark's start before its first heading) is no part
+// of its own: they go with the part that follows.
 struct cut_rule {
     std::set<std::string, std::less<>> style_ids = {};
     std::optional<document::break_kind> breaks = std::nullopt;
