@@ -176,7 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
                     document::break_kind::page,
                     {0, 3},
                     {"01_Paged.docx", "02_Paged.docx"},
-                    {0, 1, 3}}),
+                    {0, 1, 3}},
+        marker_case{"a bookmark's end after a section break stays with the section",
+                    "<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>One</w:t></w:r></w:p>"
+                    "<w:bookmarkEnd w:id=\"0\"/><w:commentRangeEnd w:id=\"1\"/>" +
+                        para("Two") + "<w:sectPr/>",
+                    document::break_kind::section,
+                    {0, 3},
+                    {"01_One.docx", "02_Two.docx"},
+                    {0, 1}},
+        marker_case{"a bookmark's end after a blank page stays with the page",
+                    para("One") + "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" +
+                        "<w:bookmarkEnd w:id=\"0\"/>" + para("Two"),
+                    document::break_kind::page,
+                    {0, 3},
+                    {"01_One.docx", "02_Two.docx"},
+                    {0, 2}}),
     [](const auto& info) { return test::case_name(info.index, info.param.what); });
 
 TEST(run_plan, counts_every_element_and_keeps_the_bodys_own_section_properties_continuous) {

@@ -459,6 +459,44 @@ TEST(standalone, a_bookmark_started_before_the_first_heading_makes_no_part_of_it
     EXPECT_EQ(body_inner_xml(read_entry(defaults[0], "word/document.xml")), start);
 }
 
+// A bookmark that ends just after the paragraph that ends its section, in the body, stays
+// whole with that section, and the part still ends with that section's properties, whether
+// the run cuts at section breaks or at a style.
+TEST(standalone, a_bookmark_ending_after_its_section_break_stays_with_the_section) {
+    temp_dir dir;
+    const auto size = [](int width) {
+        return "<w:pgSz w:w=\"" + std::to_string(width) + "\" w:h=\"15840\"/>";
+    };
+    write_document(dir / "in.docx", item("One", "List") +
+                                        "<w:bookmarkStart w:id=\"1\" w:name=\"one\"/>" +
+                                        plain("x") + "<w:p><w:pPr><w:sectPr>" + size(11000) +
+                                        "</w:sectPr></w:pPr><w:r><w:t>Yours</w:t></w:r></w:p>"
+                                        "<w:bookmarkEnd w:id=\"1\"/>" +
+                                        item("Two", "List") + plain("y") + "<w:sectPr>" +
+                                        size(13000) + "</w:sectPr>");
+    const std::string first_ends =
+        "</w:p><w:bookmarkEnd w:id=\"1\"/><w:sectPr><w:type "
+        "w:val=\"continuous\"/>" +
+        size(11000) + "</w:sectPr>";
+    for (const bool at_sections : {true, false}) {
+        const auto out = dir / (at_sections ? "sections" : "style");
+        std::filesystem::create_directories(out);
+        const std::atomic<bool> is_running{true};
+        test::recording_receiver r;
+        auto request =
+            test::run_request(dir / "in.docx", at_sections ? "" : "List", out, is_running, r);
+        request.standalone = true;
+        if (at_sections) request.breaks = document::break_kind::section;
+        run_process(request);
+        ASSERT_FALSE(r.failure) << *r.failure;
+        ASSERT_EQ(file_names(out), (std::vector<std::string>{"01_One.docx", "02_Two.docx"}));
+        const std::string first =
+            body_inner_xml(read_entry(out / "01_One.docx", "word/document.xml"));
+        EXPECT_NE(first.find("w:name=\"one\""), std::string::npos) << first;
+        EXPECT_TRUE(first.ends_with(first_ends)) << at_sections << ": " << first;
+    }
+}
+
 // The ranges of a tracked move (its source's, its destination's) and of tracked changes to
 // custom XML markup are paired as bookmarks are, by kind and id: a range whose other end went
 // to another part is left out, one within a part stays, and a range of another kind with the
