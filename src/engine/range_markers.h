@@ -6,10 +6,20 @@
 
 namespace quirelane::engine {
 
-// The kinds of markers that come in pairs of a start and an end with one w:id (bookmarks,
-// comment ranges, permission ranges): the kind, and whether this is the start.
+// The kinds of markers that come in pairs, a start and an end of one kind with one w:id:
+// bookmarks, comment ranges, permission ranges, the ranges of a tracked move
+// (its source's and its destination's) and the ranges of tracked changes to custom XML markup.
+// The kind, and whether this is the start.
 inline std::optional<std::pair<std::string_view, bool>> marker_kind(std::string_view local_name) {
-    static constexpr std::string_view kinds[] = {"bookmark", "commentRange", "perm"};
+    static constexpr std::string_view kinds[] = {"bookmark",
+                                                 "commentRange",
+                                                 "perm",
+                                                 "moveFromRange",
+                                                 "moveToRange",
+                                                 "customXmlInsRange",
+                                                 "customXmlDelRange",
+                                                 "customXmlMoveFromRange",
+                                                 "customXmlMoveToRange"};
     for (std::string_view kind : kinds) {
         if (!local_name.starts_with(kind)) continue;
         const std::string_view end = local_name.substr(kind.size());

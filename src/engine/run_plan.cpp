@@ -47,11 +47,25 @@ class plan_observer final : public document::child_observer {
             const bool is_start = marker && marker->second;
             if (is_start && !in_starts_) first_start_ = index_;
             in_starts_ = is_start;
+            prior_content_ = last_content_;
+            if (!marker) last_content_ = index_;
             // The element before ended a part.
-            if (cuts_ && cuts_->begins_part(index_, local_name == "sectPr" && ns == ns_)) {
-                plan_.parts.push_back({index_, {}});
-                part_has_title_ = false;
+            const bool body_section = local_name == "sectPr" && ns == ns_;
+            bool begins = cuts_ && cuts_->begins_part(index_, body_section);
+            if (rule_.starts_go_with_cut) {
+                // The ends of ranges standing right after the element that ended a part stay
+                // with it: the next part begins after them.
+                const bool is_end = marker && !marker->second;
+                if (begins && is_end) {
+                    ends_before_part_ = true;
+                    begins = false;
+                } else if (ends_before_part_ && !is_end && !body_section) {
+                    begins = true;
+                }
+                if (begins) ends_before_part_ = false;
             }
+            if (begins) begin_part(index_);
+            content_before_ = prior_content_ && *prior_content_ >= plan_.parts.back().first_element;
             in_paragraph_ = local_name == "p" && ns == ns_;
             // Whether a paragraph begins a part is known from its style reference, or at its
             // end when it is cut at a page break; at a section break, it never is.
@@ -117,6 +131,10 @@ class plan_observer final : public document::child_observer {
     // Parts that no paragraph named are named from their number.
     void finish() {
         if (cuts_) plan_.cuts = cuts_->breaks();
+        if (!plan_.parts.empty() && last_content_ &&
+            *last_content_ >= plan_.parts.back().first_element) {
+            plan_.parts.back().last_content = last_content_;
+        }
         for (std::size_t k = 0; k < plan_.parts.size(); ++k) {
             if (plan_.parts[k].file_name.empty()) {
                 const int counter = static_cast<int>(k + 1);
@@ -126,14 +144,26 @@ class plan_observer final : public document::child_observer {
     }
 
   private:
+    // A part begins at `first`, at or before the element being read; the elements between are
+    // range markers.
+    void begin_part(std::size_t first) {
+        planned_part& last = plan_.parts.back();
+        if (prior_content_ && *prior_content_ >= last.first_element) {
+            last.last_content = prior_content_;
+        }
+        plan_.parts.push_back({first, {}});
+        part_has_title_ = false;
+    }
+
     // The paragraph being read begins a part, which it may name.
     void cut_here() {
         if (index_ > 0) {
             std::size_t first = index_;
-            if (rule_.starts_go_with_cut && starts_before_ > plan_.parts.back().first_element) {
-                first = starts_before_;
+            // Range markers alone make no part: the part they began takes the cut.
+            if (rule_.starts_go_with_cut) {
+                first = content_before_ ? starts_before_ : plan_.parts.back().first_element;
             }
-            if (first > plan_.parts.back().first_element) plan_.parts.push_back({first, {}});
+            if (first > plan_.parts.back().first_element) begin_part(first);
         }
         part_has_title_ = false;
         if (!naming_) {
@@ -161,6 +191,13 @@ class plan_observer final : public document::child_observer {
     bool in_starts_ = false;
     std::size_t first_start_ = 0;
     std::size_t starts_before_ = 0;
+    // The last element other than a range marker, that before the element being read, and
+    // whether the part being gathered held one before it.
+    std::optional<std::size_t> last_content_;
+    std::optional<std::size_t> prior_content_;
+    bool content_before_ = false;
+    // Range ends stand where a part was to begin; it begins after them.
+    bool ends_before_part_ = false;
     bool in_paragraph_ = false;
     bool style_found_ = true;
     bool part_has_title_ = false;

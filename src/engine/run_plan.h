@@ -18,6 +18,9 @@ namespace quirelane::engine {
 struct planned_part {
     std::size_t first_element = 0;
     std::string file_name;
+    // Its last element other than a range marker (bookmark, comment range, ...: see
+    // marker_kind), which range ends may follow; none when it holds range markers alone.
+    std::optional<std::size_t> last_content = std::nullopt;
 };
 
 // What a run learns of its source's body before it writes anything, in one pass that keeps no
@@ -37,10 +40,13 @@ struct body_plan {
 
 // Where a run cuts the body: before every body-level paragraph whose first style reference (the
 // first w:pStyle with a w:val below it) is one of `style_ids`, or, when `breaks` is set, at every
-// break of that kind instead. With `starts_go_with_cut`, the starts of bookmarks, comment ranges
-// and permission ranges standing in the body just before a part's first element (and after
-// another element of the part before) go with the part: a bookmark written just before a heading
-// then stays with the heading.
+// break of that kind instead. With `starts_go_with_cut`, the starts of paired range markers
+// (bookmarks, comment ranges, ...: see marker_kind) standing in the body just before a part's
+// first element (and after another element of the part before) go with the part: a bookmark
+// written just before a heading then stays with the heading. A part that would hold nothing but
+// range markers (a body that opens with a bookmark's start before its first heading) is no part
+// of its own: they go with the part that follows. The ends of ranges standing just after the
+// element that ends a part at a break go with that part.
 struct cut_rule {
     std::set<std::string, std::less<>> style_ids = {};
     std::optional<document::break_kind> breaks = std::nullopt;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "document/wordml/styles.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
@@ -18,12 +20,10 @@ using test::temp_dir;
 const std::vector<std::pair<std::string, std::string>> styles = {{"Normal", "Normal"},
                                                                  {"Heading1", "heading 1"}};
 
-body_plan plan_of(const std::string& body) {
+body_plan plan_of(const std::string& body, const cut_rule& rule = {.style_ids = {"Heading1"}}) {
     temp_dir dir;
     test::write_docx(dir / "in.docx", body, styles);
-    return plan_run(document::wordml_package::open(dir / "in.docx"), {.style_ids = {"Heading1"}},
-                    {})
-        .body;
+    return plan_run(document::wordml_package::open(dir / "in.docx"), rule, {}).body;
 }
 
 std::vector<std::string> names_of(const body_plan& plan) {
@@ -102,6 +102,96 @@ INSTANTIATE_TEST_SUITE_P(
                         "<w:r><w:t>end</w:t></w:r></w:p>",
                     {0},
                     {"01_Loop_end.docx"}}),
+    [](const auto& info) { return test::case_name(info.index, info.param.what); });
+
+// Where the parts of a run that keeps range starts with the cut after them begin, and what
+// they are called; the same body split without that, as the default run splits it.
+struct marker_case {
+    const char* what;
+    std::string body;
+    std::optional<document::break_kind> breaks;
+    std::vector<std::size_t> starts;
+    std::vector<std::string> names;
+    std::vector<std::size_t> default_starts;
+};
+
+void PrintTo(const marker_case& c, std::ostream* out) { *out << c.what; }
+
+class plan_marker_test : public ::testing::TestWithParam<marker_case> {};
+
+TEST_P(plan_marker_test, range_starts_go_with_the_cut_after_them_and_make_no_part_alone) {
+    const marker_case& c = GetParam();
+    const body_plan plan = plan_of(
+        c.body, {.style_ids = {"Heading1"}, .breaks = c.breaks, .starts_go_with_cut = true});
+    EXPECT_EQ(starts_of(plan), c.starts);
+    EXPECT_EQ(names_of(plan), c.names);
+    EXPECT_EQ(starts_of(plan_of(c.body, {.style_ids = {"Heading1"}, .breaks = c.breaks})),
+              c.default_starts);
+}
+
+const std::string bookmark_start = "<w:bookmarkStart w:id=\"0\" w:name=\"_Toc0\"/>";
+const std::string page_break_before =
+    "<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>Paged</w:t></w:r></w:p>";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, plan_marker_test,
+    ::testing::Values(
+        marker_case{"a bookmark's start before the first heading goes with it",
+                    bookmark_start + para("A", "Heading1") + para("a") + para("B", "Heading1"),
+                    std::nullopt,
+                    {0, 3},
+                    {"01_A.docx", "02_B.docx"},
+                    {0, 1, 3}},
+        marker_case{"starts of every kind before the first heading go with it",
+                    bookmark_start +
+                        "<w:permStart w:id=\"1\"/><w:commentRangeStart w:id=\"2\"/>"
+                        "<w:moveFromRangeStart w:id=\"3\" w:name=\"m\"/>"
+                        "<w:customXmlInsRangeStart w:id=\"4\"/>" +
+                        para("A", "Heading1") + para("B", "Heading1"),
+                    std::nullopt,
+                    {0, 6},
+                    {"01_A.docx", "02_B.docx"},
+                    {0, 5, 6}},
+        marker_case{"ends alone before the first heading make no part",
+                    "<w:bookmarkEnd w:id=\"9\"/>" + bookmark_start + para("A", "Heading1"),
+                    std::nullopt,
+                    {0},
+                    {"01_A.docx"},
+                    {0, 2}},
+        marker_case{"a move's start before a later heading goes with it",
+                    para("A", "Heading1") + para("a") +
+                        "<w:moveToRangeStart w:id=\"3\" w:name=\"m\"/>" + para("B", "Heading1"),
+                    std::nullopt,
+                    {0, 2},
+                    {"01_A.docx", "02_B.docx"},
+                    {0, 3}},
+        marker_case{"a start after content before the first heading stays a part with it",
+                    para("Intro") + bookmark_start + para("A", "Heading1"),
+                    std::nullopt,
+                    {0, 1},
+                    {"01_Intro.docx", "02_A.docx"},
+                    {0, 2}},
+        marker_case{"a bookmark's start before the first page break goes with it",
+                    bookmark_start + page_break_before + para("p") + page_break_before,
+                    document::break_kind::page,
+                    {0, 3},
+                    {"01_Paged.docx", "02_Paged.docx"},
+                    {0, 1, 3}},
+        marker_case{"a bookmark's end after a section break stays with the section",
+                    "<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>One</w:t></w:r></w:p>"
+                    "<w:bookmarkEnd w:id=\"0\"/><w:commentRangeEnd w:id=\"1\"/>" +
+                        para("Two") + "<w:sectPr/>",
+                    document::break_kind::section,
+                    {0, 3},
+                    {"01_One.docx", "02_Two.docx"},
+                    {0, 1}},
+        marker_case{"a bookmark's end after a blank page stays with the page",
+                    para("One") + "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" +
+                        "<w:bookmarkEnd w:id=\"0\"/>" + para("Two"),
+                    document::break_kind::page,
+                    {0, 3},
+                    {"01_One.docx", "02_Two.docx"},
+                    {0, 2}}),
     [](const auto& info) { return test::case_name(info.index, info.param.what); });
 
 TEST(run_plan, counts_every_element_and_keeps_the_bodys_own_section_properties_continuous) {

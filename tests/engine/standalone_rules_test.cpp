@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
                   "<w:bookmarkEnd/></w:p>",
                   "p0 hyperlink0 bookmarkStart0 fldSimple0 p1 fldChar1 bookmarkEnd1"},
+        walk_case{"the ranges of moves and of custom XML changes are markers, moved content not",
+                  "<w:moveFromRangeStart/><w:p><w:moveFrom/></w:p><w:moveFromRangeEnd/>"
+                  "<w:customXmlDelRangeStart/><w:moveToRangeEnd/>",
+                  "moveFromRangeStart0 p0 moveFromRangeEnd1 customXmlDelRangeStart2 "
+                  "moveToRangeEnd3"},
         walk_case{"a fallback repeats its choice",
                   "<mc:AlternateContent><mc:Choice><w:p/><w:p/></mc:Choice>"
                   "<mc:Fallback><w:p/><w:p/></mc:Fallback></mc:AlternateContent><w:p/>",

@@ -431,6 +431,124 @@ TEST(standalone, a_bookmark_started_just_before_a_cut_goes_with_the_part_the_cut
               std::string::npos);
 }
 
+// A body that opens with a bookmark's start before its first heading, as some converters write
+// a heading's bookmark: the start goes with the heading's part, which is the first; no part of
+// the start alone is written, the bookmark stays whole, and a link to it from the next part
+// leads to the first part's file. Without the option the start is a part of its own.
+TEST(standalone, a_bookmark_started_before_the_first_heading_makes_no_part_of_its_own) {
+    temp_dir dir;
+    const std::string start = "<w:bookmarkStart w:id=\"0\" w:name=\"notes\"/>";
+    write_document(dir / "in.docx",
+                   start +
+                       "<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr><w:r><w:t>Notes</w:t>"
+                       "</w:r><w:bookmarkEnd w:id=\"0\"/></w:p>" +
+                       plain("a") + item("More", "Heading2") +
+                       "<w:p><w:hyperlink w:anchor=\"notes\"><w:r><w:t>back</w:t></w:r>"
+                       "</w:hyperlink></w:p>");
+    const auto parts = split(dir, "Heading 2", true);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(parts[0]).filename(), "01_Notes.docx");
+    const std::string first = body_inner_xml(read_entry(parts[0], "word/document.xml"));
+    EXPECT_TRUE(first.starts_with(start + "<w:p>")) << first;
+    EXPECT_NE(first.find("<w:bookmarkEnd w:id=\"0\"/>"), std::string::npos) << first;
+    EXPECT_NE(read_entry(parts[1], "word/_rels/document.xml.rels")
+                  .find("Target=\"01_Notes.docx\" TargetMode=\"External\""),
+              std::string::npos);
+    const auto defaults = split(dir, "Heading 2", false);
+    ASSERT_EQ(defaults.size(), 3u);
+    EXPECT_EQ(body_inner_xml(read_entry(defaults[0], "word/document.xml")), start);
+}
+
+// A bookmark that ends just after the paragraph that ends its section, in the body, stays
+// whole with that section, and the part still ends with that section's properties, whether
+// the run cuts at section breaks or at a style.
+TEST(standalone, a_bookmark_ending_after_its_section_break_stays_with_the_section) {
+    temp_dir dir;
+    const auto size = [](int width) {
+        return "<w:pgSz w:w=\"" + std::to_string(width) + "\" w:h=\"15840\"/>";
+    };
+    write_document(dir / "in.docx", item("One", "List") +
+                                        "<w:bookmarkStart w:id=\"1\" w:name=\"one\"/>" +
+                                        plain("x") + "<w:p><w:pPr><w:sectPr>" + size(11000) +
+                                        "</w:sectPr></w:pPr><w:r><w:t>Yours</w:t></w:r></w:p>"
+                                        "<w:bookmarkEnd w:id=\"1\"/>" +
+                                        item("Two", "List") + plain("y") + "<w:sectPr>" +
+                                        size(13000) + "</w:sectPr>");
+    const std::string first_ends =
+        "</w:p><w:bookmarkEnd w:id=\"1\"/><w:sectPr><w:type "
+        "w:val=\"continuous\"/>" +
+        size(11000) + "</w:sectPr>";
+    for (const bool at_sections : {true, false}) {
+        const auto out = dir / (at_sections ? "sections" : "style");
+        std::filesystem::create_directories(out);
+        const std::atomic<bool> is_running{true};
+        test::recording_receiver r;
+        auto request =
+            test::run_request(dir / "in.docx", at_sections ? "" : "List", out, is_running, r);
+        request.standalone = true;
+        if (at_sections) request.breaks = document::break_kind::section;
+        run_process(request);
+        ASSERT_FALSE(r.failure) << *r.failure;
+        ASSERT_EQ(file_names(out), (std::vector<std::string>{"01_One.docx", "02_Two.docx"}));
+        const std::string first =
+            body_inner_xml(read_entry(out / "01_One.docx", "word/document.xml"));
+        EXPECT_NE(first.find("w:name=\"one\""), std::string::npos) << first;
+        EXPECT_TRUE(first.ends_with(first_ends)) << at_sections << ": " << first;
+    }
+}
+
+// The ranges of a tracked move (its source's, its destination's) and of tracked changes to
+// custom XML markup are paired as bookmarks are, by kind and id: a range whose other end went
+// to another part is left out, one within a part stays, and a range of another kind with the
+// same id is a pair of its own.
+class split_range_test : public testing::TestWithParam<std::string> {};
+
+TEST_P(split_range_test, is_left_out_and_one_within_a_part_stays) {
+    const std::string& kind = GetParam();
+    const std::string other = kind == "bookmark" ? "perm" : "bookmark";
+    const auto marker = [](const std::string& k, const char* end, const char* id) {
+        return "<w:" + k + end + " w:id=\"" + id + "\"/>";
+    };
+    temp_dir dir;
+    write_document(dir / "in.docx", item("A", "List") + marker(kind, "Start", "1") +
+                                        marker(kind, "Start", "2") + marker(other, "Start", "2") +
+                                        plain("a") + marker(kind, "End", "2") + item("B", "List") +
+                                        marker(kind, "End", "1") + marker(other, "End", "2") +
+                                        plain("b"));
+    const auto parts = split(dir, "List", true);
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string first = body_inner_xml(read_entry(parts[0], "word/document.xml"));
+    EXPECT_EQ(first, item("A", "List") + marker(kind, "Start", "2") + plain("a") +
+                         marker(kind, "End", "2"));
+    const std::string second = body_inner_xml(read_entry(parts[1], "word/document.xml"));
+    EXPECT_EQ(second, item("B", "List") + plain("b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(standalone, split_range_test,
+                         testing::Values("bookmark", "perm", "moveFromRange", "moveToRange",
+                                         "customXmlInsRange", "customXmlDelRange",
+                                         "customXmlMoveFromRange", "customXmlMoveToRange"),
+                         [](const auto& info) { return info.param; });
+
+// A move whose source is in one part and whose destination is in another keeps both ranges, each
+// whole in its part, and its moved content as it was: each part shows its half of the move.
+TEST(standalone, a_move_from_one_part_to_another_keeps_each_range_in_its_part) {
+    temp_dir dir;
+    const std::string from =
+        "<w:moveFromRangeStart w:id=\"1\" w:author=\"a\" w:name=\"move1\"/>"
+        "<w:p><w:moveFrom w:id=\"2\" w:author=\"a\"><w:r><w:t>moved</w:t></w:r></w:moveFrom>"
+        "</w:p><w:moveFromRangeEnd w:id=\"1\"/>";
+    const std::string to =
+        "<w:moveToRangeStart w:id=\"3\" w:author=\"a\" w:name=\"move1\"/>"
+        "<w:p><w:moveTo w:id=\"4\" w:author=\"a\"><w:r><w:t>moved</w:t></w:r></w:moveTo>"
+        "</w:p><w:moveToRangeEnd w:id=\"3\"/>";
+    write_document(dir / "in.docx", item("A", "List") + from + item("B", "List") + to);
+    const auto parts = split(dir, "List", true);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(body_inner_xml(read_entry(parts[0], "word/document.xml")), item("A", "List") + from);
+    EXPECT_EQ(body_inner_xml(read_entry(parts[1], "word/document.xml")), item("B", "List") + to);
+}
+
 // A link to a bookmark in another part leads to that part's file at the bookmark; a
 // cross-reference to one keeps the text it showed. The body is written with white space between
 // its elements, as some word processors write it.

@@ -587,6 +587,13 @@ std::vector<hostile_fixture> accepted_packages() {
         {"stored main part", zip_archive(stored_main), {}},
         {"a stray byte after the end record", docx + '\0', {}},
         {"a comment and a line end after the end record", commented, {}},
+        {"range markers before the first heading and a move's range across a cut",
+         docx_bytes(main_part_xml(
+             "<w:bookmarkStart w:id=\"0\" w:name=\"a\"/>" + para("One", "Heading1") +
+             "<w:bookmarkEnd w:id=\"0\"/>"
+             "<w:moveFromRangeStart w:id=\"1\" w:name=\"m\"/>" +
+             para("x") + para("Two", "Heading1") + "<w:moveFromRangeEnd w:id=\"1\"/>" + para("y"))),
+         {}},
     };
 }
 

@@ -14,7 +14,7 @@ enum class counted_kind : std::size_t {
     paragraph,  // w:p, at any depth
     field,      // w:fldSimple, or the w:fldChar that begins a complex field
     hyperlink,  // w:hyperlink
-    marker,     // the start or end of a bookmark, comment range or permission range
+    marker,     // the start or end of a paired range marker (see marker_kind)
 };
 
 // Where an element stands among the counted ones.

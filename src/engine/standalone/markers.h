@@ -10,9 +10,10 @@
 
 namespace quirelane::engine::standalone {
 
-// Markers: a bookmark, comment range or permission range whose other end stands in another
-// part is left out, and so is a comment range in a part that does not keep its comment (whose
-// reference stands in another part). Planned after the uses, whose comment references it reads.
+// Markers: a paired range marker (a bookmark, comment range, permission range, a tracked move's
+// range, ...: see marker_kind) whose other end stands in another part is left out, and so is a
+// comment range in a part that does not keep its comment (whose reference stands in another part).
+// Planned after the uses, whose comment references it reads.
 class marker_census final : public census_rule {
   public:
     void element(const met_element& e) override;

@@ -17,7 +17,10 @@ struct part_layout {
 
     std::size_t count() const { return body.parts.size(); }
     std::size_t first_element(std::size_t part) const { return body.parts[part].first_element; }
+    // The last of its elements other than range markers, whose section is the part's last:
+    // range ends that stand after a section break in the body end ranges of that section.
     std::size_t last_element(std::size_t part) const {
+        if (const auto& content = body.parts[part].last_content) return *content;
         return part + 1 < body.parts.size() ? body.parts[part + 1].first_element - 1
                                             : body.total - 1;
     }
