@@ -36,7 +36,8 @@ constexpr const char* usage_line =
 constexpr const char* help_text =
     "Splits each SOURCE.docx before every body-level paragraph of a paragraph style (or at\n"
     "every section or page break) and writes each piece as a complete .docx of its own, named\n"
-    "from its number and first paragraph.\n"
+    "from its number and first paragraph. A macro-enabled document or a template gives pieces\n"
+    "of its own kind (.docm, .dotx, .dotm), as its main part's content type says.\n"
     "\n"
     "  --style NAME    the style to cut at (default: the first name --list-styles prints);\n"
     "                  a NAME that --list-styles does not print is an error, and nothing\n"

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "document/wordml/body_breaks.h"
+#include "document/wordml/file_extension.h"
 #include "document/wordml/section_properties.h"
 #include "document/xml/element_serialiser.h"
 #include "document/xml/xml_names.h"
@@ -24,8 +25,9 @@ constexpr std::size_t held_paragraph_text = 64 * 1024;
 class plan_observer final : public document::child_observer {
   public:
     plan_observer(body_plan& plan, const cut_rule& rule,
-                  const document::page_break_styles& page_styles, const stop_request& stop)
-        : plan_(plan), rule_(rule), page_styles_(page_styles), stop_(stop) {
+                  const document::page_break_styles& page_styles, std::string_view extension,
+                  const stop_request& stop)
+        : plan_(plan), rule_(rule), page_styles_(page_styles), extension_(extension), stop_(stop) {
         if (rule_.breaks) cuts_.emplace(*rule_.breaks);
     }
 
@@ -88,7 +90,7 @@ class plan_observer final : public document::child_observer {
         if (title_->has_text()) {
             const int counter = static_cast<int>(plan_.parts.size());
             plan_.parts.back().file_name =
-                part_file_name(counter, part_safe_name(*title_, counter));
+                part_file_name(counter, part_safe_name(*title_, counter), extension_);
             part_has_title_ = true;
         }
         naming_ = false;
@@ -120,7 +122,8 @@ class plan_observer final : public document::child_observer {
         for (std::size_t k = 0; k < plan_.parts.size(); ++k) {
             if (plan_.parts[k].file_name.empty()) {
                 const int counter = static_cast<int>(k + 1);
-                plan_.parts[k].file_name = part_file_name(counter, part_safe_name("", counter));
+                plan_.parts[k].file_name =
+                    part_file_name(counter, part_safe_name("", counter), extension_);
             }
         }
     }
@@ -151,6 +154,8 @@ class plan_observer final : public document::child_observer {
     body_plan& plan_;
     const cut_rule& rule_;
     const document::page_break_styles& page_styles_;
+    // The parts' file name extension, the source's kind of package.
+    const std::string_view extension_;
     const stop_request& stop_;
     std::optional<document::break_reader> breaks_;
     std::optional<document::break_cuts> cuts_;
@@ -204,7 +209,7 @@ run_plan plan_run(document::wordml_package package, const cut_rule& rule, const 
                   const plan_extension& extension) {
     body_plan plan;
     const document::page_break_styles page_styles(package.styles);
-    plan_observer observer(plan, rule, page_styles, stop);
+    plan_observer observer(plan, rule, page_styles, document::part_extension(package), stop);
     std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;

@@ -65,7 +65,8 @@ struct plan_extension {
 };
 
 // Reads the package's main part once for a run that cuts where `rule` says, naming each part
-// from its first paragraph with text. Throws quirelane::error when the document cannot be
+// from its first paragraph with text and the extension of the source's kind of package
+// (document::part_extension). Throws quirelane::error when the document cannot be
 // read, quirelane::stopped once `stop` says so.
 run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
                   const plan_extension& extension = {});

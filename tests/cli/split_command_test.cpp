@@ -154,6 +154,83 @@ TEST(split_command, never_writes_a_part_over_another_source_of_the_command) {
     }
 }
 
+// A source of each kind of package is split into parts of its own kind: a word processor opens
+// a package only under the extension its main part's content type calls for. A macro-enabled
+// source's parts keep its macros, standing alone too.
+struct kind_case {
+    const char* source;
+    const char* main_content_type;
+    const char* extension;
+};
+
+void PrintTo(const kind_case& c, std::ostream* os) { *os << c.source; }
+
+class package_kinds : public ::testing::TestWithParam<kind_case> {};
+
+TEST_P(package_kinds, parts_take_the_extension_of_the_sources_kind) {
+    const kind_case& c = GetParam();
+    temp_dir dir;
+    const auto source = dir / c.source;
+    const std::string macros = "macro bytes \x01\x02";
+    test::write_docx(source, book(), styles,
+                     {{"word/vbaProject.bin", macros},
+                      {"word/_rels/vbaProject.bin.rels",
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                       "relationships\"/>"}});
+    test::replace_entry(source, "[Content_Types].xml",
+                        test::content_types_for_main(c.main_content_type));
+    test::replace_entry(
+        source, "word/_rels/document.xml.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"styles.xml\"/><Relationship Id=\"rId2\" "
+        "Type=\"http://schemas.microsoft.com/office/2006/relationships/vbaProject\" "
+        "Target=\"vbaProject.bin\"/></Relationships>");
+    const std::string ext = c.extension;
+    const std::vector<std::string> parts = {"01_Preface" + ext, "02_One" + ext, "03_Two" + ext};
+
+    const auto dry = run({"--dry-run", "--style", "Heading 1", source.string()});
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(dry.out, parts[0] + "\n" + parts[1] + "\n" + parts[2] + "\n");
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone ? "standing alone" : "as the source");
+        const auto out = dir / (standalone ? "alone" : "out");
+        std::vector<std::string> args = {"--style", "Heading 1", "--out", out.string(),
+                                         source.string()};
+        if (standalone) args.insert(args.begin(), "--standalone");
+        const auto r = run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(test::file_names(out), parts);
+        for (const std::string& part : parts) {
+            EXPECT_EQ(test::read_entry(out / part, "word/vbaProject.bin"), macros) << part;
+            EXPECT_EQ(test::read_entry(out / part, "[Content_Types].xml"),
+                      test::read_entry(source, "[Content_Types].xml"))
+                << part;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    split_command, package_kinds,
+    ::testing::Values(
+        kind_case{
+            "report.docx",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+            ".docx"},
+        kind_case{"report.docm", "application/vnd.ms-word.document.macroEnabled.main+xml", ".docm"},
+        kind_case{
+            "letter.dotx",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+            ".dotx"},
+        kind_case{"letter.dotm", "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
+                  ".dotm"},
+        // The kind is the main part's content type, not the source's name.
+        kind_case{"renamed.docx", "application/vnd.ms-word.document.macroEnabled.main+xml",
+                  ".docm"}),
+    [](const auto& info) { return test::identifier(info.param.source); });
+
 // Runs in the folder it is given while it lives, so that a case can name a source such as
 // "-x.docx" as it is typed.
 class working_directory {
