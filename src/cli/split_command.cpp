@@ -53,7 +53,8 @@ constexpr const char* help_text =
     "  --out DIR       the folder the parts are written to (default: the current folder);\n"
     "                  with several sources, each goes to a subfolder of its own, named\n"
     "                  after its file name without the extension (a leading '.' or '-'\n"
-    "                  becomes '_'; a name met before gets -2, -3, ... appended)\n"
+    "                  becomes '_'; a name met before, compared as macOS and Windows\n"
+    "                  compare names, gets -2, -3, ... appended)\n"
     "  --standalone    make each part stand on its own: list, note and caption numbers go on\n"
     "                  from where they stood in the source, each part takes the page setup of\n"
     "                  its own section, a bookmark or comment range whose other end went to\n"
@@ -151,9 +152,21 @@ std::string no_break_description(const std::string& source, document::break_kind
     return "no paragraph standing in the body of " + source + " starts on a new page";
 }
 
+// With several sources, which one a failure is about: the source as it was given, unless the
+// description names it already. With one, the description alone, as it has always been told.
+std::string failure_of(const split_options& options, const std::string& source,
+                       const std::string& description) {
+    if (options.sources.size() < 2 || description.find(source) != std::string::npos) {
+        return description;
+    }
+    return source + ": " + description;
+}
+
+// Splits `source` into `out_dir`; with `taken`, a folder an earlier source of the command went
+// to is refused.
 outcome split_one(const split_options& options, const std::string& source,
-                  const std::filesystem::path& out_dir, std::atomic<bool>& is_running,
-                  std::ostream& out, std::ostream& err) {
+                  const std::filesystem::path& out_dir, const folders_taken* taken,
+                  std::atomic<bool>& is_running, std::ostream& out, std::ostream& err) {
     std::string style;
     std::vector<std::string> more_styles;
     // A style given by name must be one the style list shows: a misspelt name would otherwise
@@ -200,15 +213,19 @@ outcome split_one(const split_options& options, const std::string& source,
     }
 
     // The output folder is made when the first part needs it, so that a run that fails before
-    // writing leaves none behind. Writing threads may ask for it too.
+    // writing leaves none behind; it is refused then when it is an earlier source's. Writing
+    // threads may ask for it too.
     std::once_flag folder_made;
-    const auto output_folder = [&out_dir, &folder_made] {
-        std::call_once(folder_made, [&out_dir] {
+    std::optional<std::string> folder_refused;
+    const auto output_folder = [&out_dir, &folder_made, &folder_refused, taken] {
+        std::call_once(folder_made, [&out_dir, &folder_refused, taken] {
             std::error_code ec;
             if (!std::filesystem::is_directory(out_dir, ec)) {
                 std::filesystem::create_directories(out_dir, ec);
             }
+            if (taken) folder_refused = taken->refusal(out_dir);
         });
+        if (folder_refused) throw error(*folder_refused);
         return out_dir;
     };
 
@@ -232,7 +249,7 @@ outcome split_one(const split_options& options, const std::string& source,
     }
 
     if (receiver.failure()) {
-        err << "Process failed: " << *receiver.failure() << "\n";
+        err << "Process failed: " << failure_of(options, source, *receiver.failure()) << "\n";
         return outcome::failed;
     }
     if (!is_running.load()) {
@@ -342,11 +359,16 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
     std::atomic<bool> is_running{true};
     const stop_signals signals(is_running);
     const std::vector<std::string> folders = source_folder_names(options.sources);
+    const bool several = options.sources.size() > 1;
+    folders_taken taken;
     int code = 0;
     for (std::size_t i = 0; i < options.sources.size(); ++i) {
         std::filesystem::path out_dir = options.out;
-        if (options.sources.size() > 1) out_dir /= folders[i];
-        switch (split_one(options, options.sources[i], out_dir, is_running, out, err)) {
+        if (several) out_dir /= folders[i];
+        const outcome result = split_one(options, options.sources[i], out_dir,
+                                         several ? &taken : nullptr, is_running, out, err);
+        if (several && !options.dry_run) taken.take(out_dir, options.sources[i]);
+        switch (result) {
             case outcome::done:
                 break;
             case outcome::failed:

@@ -144,10 +144,12 @@ TEST(split_command, never_writes_a_part_over_another_source_of_the_command) {
         const auto r = run({"--style", "Heading 1", "--out", (dir / "out").string(),
                             (dir / "book.docx").string(), second_source.string()});
         EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find("Process failed: cannot write '" + second.string() +
-                             "': it is the source document " + second_source.string() +
-                             ", which is never overwritten"),
-                  std::string::npos)
+        // With several sources, the failure names the source it is about.
+        EXPECT_NE(
+            r.err.find("Process failed: " + (dir / "book.docx").string() + ": cannot write '" +
+                       second.string() + "': it is the source document " + second_source.string() +
+                       ", which is never overwritten"),
+            std::string::npos)
             << r.err;
         EXPECT_EQ(test::file_bytes(second), before);
         EXPECT_EQ(r.out, "Successfully created 1 files!\n");
@@ -249,8 +251,8 @@ class working_directory {
 
 // A command run in a folder holding book.docx (book()), -x.docx (the same document),
 // plain.docx (unstyled paragraphs only), sections.docx (book() with a section break and the
-// body's own section properties) and letters.docx (two letters, the first ending in a section
-// break), with what it prints and the files it leaves in out/.
+// body's own section properties), letters.docx (two letters, the first ending in a section
+// break) and bad.docx (not a package), with what it prints and the files it leaves in out/.
 struct command_case {
     const char* what;
     std::vector<std::string> args;
@@ -285,6 +287,7 @@ TEST_P(command_cases, exit_print_and_write_as_expected) {
                          "<w:r><w:t>Yours</w:t></w:r></w:p>" +
                          para("Dear Bob") + "<w:sectPr/>",
                      styles);
+    { std::ofstream(dir / "bad.docx") << "not a zip"; }
     const working_directory in_dir(dir.path());
 
     const auto r = run(c.args);
@@ -464,6 +467,36 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "quirelane-split: --at and --style cannot be given together",
                      {"usage: quirelane-split"},
+                     {}},
+        // With several sources, a failure says which source it is about; with one, it is told
+        // as it always was.
+        command_case{"a source that is not a package is named among several",
+                     {"--style", "Heading 1", "--out", "out", "book.docx", "bad.docx"},
+                     1,
+                     "Successfully created 3 files!\n",
+                     "Process failed: bad.docx: not a .docx package: not a zip archive\n",
+                     {},
+                     {"book"}},
+        command_case{"a source that is not a package in a dry run among several",
+                     {"--dry-run", "--style", "Heading 1", "bad.docx", "book.docx"},
+                     1,
+                     "01_Preface.docx\n02_One.docx\n03_Two.docx\n",
+                     "Process failed: bad.docx: not a .docx package: not a zip archive\n",
+                     {},
+                     {}},
+        command_case{"a missing source among several is named once",
+                     {"--style", "Heading 1", "--out", "out", "missing.docx", "book.docx"},
+                     1,
+                     "Successfully created 3 files!\n",
+                     "Process failed: cannot open 'missing.docx'",
+                     {},
+                     {"book"}},
+        command_case{"a single source that is not a package",
+                     {"--style", "Heading 1", "--out", "out", "bad.docx"},
+                     1,
+                     "",
+                     "Process failed: not a .docx package: not a zip archive\n",
+                     {},
                      {}},
         command_case{"after the end of the options every argument is a source",
                      {"--out", "out", "--", "--style", "Heading 1"},
