@@ -40,9 +40,10 @@ constexpr const char* help_text =
     "of its own kind (.docm, .dotx, .dotm), as its main part's content type says.\n"
     "\n"
     "  --style NAME    the style to cut at (default: the first name --list-styles prints);\n"
-    "                  a NAME that --list-styles does not print is an error, and nothing\n"
-    "                  is written; given more than once, a paragraph of any of the named\n"
-    "                  styles begins a part\n"
+    "                  a NAME that --list-styles does not print (one only a paragraph in a\n"
+    "                  text box or a table has, too) is an error, and nothing is written;\n"
+    "                  given more than once, a paragraph of any of the named styles begins\n"
+    "                  a part\n"
     "  --at section-break\n"
     "                  cut after every paragraph that ends a section instead of at a style\n"
     "                  (one part per letter of a mail merge, say)\n"
@@ -122,8 +123,8 @@ std::string part_count(std::size_t parts) {
 
 // Why a style given by name cannot be used on `source`: it names the style and the styles the
 // body's paragraphs do have, each with the parts a run at it would write.
-std::string no_cut_description(const std::string& source, const std::string& style,
-                               const document::style_census& census) {
+std::string unlisted_description(const std::string& source, const std::string& style,
+                                 const document::style_census& census) {
     std::string description =
         "no paragraph standing in the body of " + source + " has the style \"" + style + "\"";
     if (census.names.empty()) return description + "; the body has no paragraphs";
@@ -141,7 +142,7 @@ std::string no_cut_description(const std::string& source, const std::string& sty
 std::optional<std::string> unlisted_style(const std::string& source, const std::string& style,
                                           const document::style_census& census) {
     if (std::ranges::find(census.names, style) != census.names.end()) return std::nullopt;
-    return no_cut_description(source, style, census);
+    return unlisted_description(source, style, census);
 }
 
 // Why a run at breaks of `kind` cannot be made on `source`: its body has none.
@@ -170,37 +171,27 @@ outcome split_one(const split_options& options, const std::string& source,
     std::string style;
     std::vector<std::string> more_styles;
     // A style given by name must be one the style list shows: a misspelt name would otherwise
-    // write the whole document as one part and report success. The run finds out as it plans
-    // whether the style cuts anywhere; only when it does not is the list read. A listed name that
-    // cuts nowhere (the default paragraph style, which paragraphs without a style count as) is
-    // split as the window splits it: the body in one part. Several styles are each looked up in
-    // the list before the run, since the others' cuts would hide a misspelt one.
-    std::function<std::optional<std::string>()> describe_no_cut;
+    // write the whole document as one part and report success, and a style that only a text
+    // box's paragraph has would cut before the paragraph that holds the box. The run's first
+    // pass reads the list as it plans; only when a name is not on it is the census read, to say
+    // which styles there are and what a split at each writes. A listed name that cuts nowhere
+    // (the default paragraph style, which paragraphs without a style count as) is split as the
+    // window splits it: the body in one part.
+    std::function<std::optional<std::string>()> describe_refusal;
     if (options.at) {
-        describe_no_cut = [&source, kind = *options.at]() -> std::optional<std::string> {
+        describe_refusal = [&source, kind = *options.at]() -> std::optional<std::string> {
             return no_break_description(source, kind);
         };
-    } else if (options.styles.size() == 1) {
-        style = options.styles.front();
-        describe_no_cut = [&source, &style]() -> std::optional<std::string> {
-            return unlisted_style(source, style, document::read_style_census(source));
-        };
     } else if (!options.styles.empty()) {
-        try {
-            const document::style_census census = document::read_style_census(source);
-            for (const auto& name : options.styles) {
-                if (const auto why = unlisted_style(source, name, census)) {
-                    err << "Process failed: " << *why << "\n";
-                    return outcome::failed;
-                }
-            }
-        } catch (const std::exception& e) {
-            err << "Failed to read styles: " << engine::read_failure_text(source, description(e))
-                << "\n";
-            return outcome::failed;
-        }
         style = options.styles.front();
         more_styles.assign(options.styles.begin() + 1, options.styles.end());
+        describe_refusal = [&source, &options]() -> std::optional<std::string> {
+            const document::style_census census = document::read_style_census(source);
+            for (const auto& name : options.styles) {
+                if (auto why = unlisted_style(source, name, census)) return why;
+            }
+            return std::nullopt;
+        };
     } else {
         try {
             const auto names = document::read_style_list(source);
@@ -238,7 +229,7 @@ outcome split_one(const split_options& options, const std::string& source,
         .receiver = receiver,
         .standalone = options.standalone,
         .kept_files = {options.sources.begin(), options.sources.end()},
-        .describe_no_cut = describe_no_cut,
+        .describe_refusal = describe_refusal,
         .more_style_names = more_styles,
         .breaks = options.at};
 

@@ -55,6 +55,8 @@ class plan_observer final : public document::child_observer {
                 part_has_title_ = false;
             }
             in_paragraph_ = local_name == "p" && ns == ns_;
+            in_own_properties_ = false;
+            own_style_.clear();
             // Whether a paragraph begins a part is known from its style reference, or at its
             // end when it is cut at a page break; at a section break, it never is.
             style_found_ =
@@ -66,6 +68,15 @@ class plan_observer final : public document::child_observer {
             naming_ = in_paragraph_ && !part_has_title_;
             if (naming_) title_.emplace();
             return;
+        }
+        // The style the list shows the paragraph under: the last w:pStyle with a w:val in its
+        // own w:pPr.
+        if (in_paragraph_ && depth <= 2 && ns == ns_) {
+            if (depth == 1) {
+                in_own_properties_ = local_name == "pPr";
+            } else if (in_own_properties_ && local_name == "pStyle") {
+                if (const auto value = attributes.find("val", ns_)) own_style_.assign(*value);
+            }
         }
         if (cuts_ || style_found_ || local_name != "pStyle" || ns != ns_) return;
         const auto value = attributes.find("val", ns_);
@@ -79,8 +90,12 @@ class plan_observer final : public document::child_observer {
 
     void end(int depth, std::string_view, std::string_view) override {
         if (depth != 0) {
+            if (depth == 1) in_own_properties_ = false;
             if (breaks_) breaks_->end(depth);
             return;
+        }
+        if (in_paragraph_ && !plan_.listed_style_ids.contains(own_style_)) {
+            plan_.listed_style_ids.insert(own_style_);
         }
         if (breaks_) {
             breaks_->end(depth);
@@ -167,6 +182,8 @@ class plan_observer final : public document::child_observer {
     std::size_t first_start_ = 0;
     std::size_t starts_before_ = 0;
     bool in_paragraph_ = false;
+    bool in_own_properties_ = false;
+    std::string own_style_;
     bool style_found_ = true;
     bool part_has_title_ = false;
     bool naming_ = false;

@@ -33,6 +33,9 @@ struct body_plan {
     // The body's own w:sectPr elements (normally one, the last), each made continuous and
     // serialised, in order.
     std::vector<std::string> body_section_properties;
+    // The style ids that the paragraphs standing in the body name in their own properties (""
+    // for a paragraph without one): the style list, as document::style_census reads it.
+    std::set<std::string> listed_style_ids;
 };
 
 // Where a run cuts the body: before every body-level paragraph whose first style reference (the

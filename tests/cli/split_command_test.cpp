@@ -28,7 +28,7 @@ command_result run(const std::vector<std::string>& args) {
 }
 
 const std::vector<std::pair<std::string, std::string>> styles = {
-    {"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Appendix", "Appendix"}};
+    {"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Appendix", "Appendix"}, {"Boxed", "Boxed"}};
 
 std::string book() {
     return para("Preface") + para("One", "Heading1") + para("text") + para("Two", "Heading1") +
@@ -63,6 +63,14 @@ TEST(split_command, lists_the_styles_as_the_window_does) {
 TEST(split_command, unreadable_styles_exit_1) {
     temp_dir dir;
     { std::ofstream(dir / "bad.docx") << "not a zip"; }
+    test::write_docx(dir / "boxed.docx",
+                     para("Intro") +
+                         "<w:p><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+                         "<v:textbox><w:txbxContent>" +
+                         para("In the box", "Boxed") +
+                         "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>" +
+                         para("After", "Heading1"),
+                     styles);
     const auto r = run({"--list-styles", (dir / "bad.docx").string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("Failed to read styles: ", 0), 0u) << r.err;
@@ -252,7 +260,9 @@ class working_directory {
 // A command run in a folder holding book.docx (book()), -x.docx (the same document),
 // plain.docx (unstyled paragraphs only), sections.docx (book() with a section break and the
 // body's own section properties), letters.docx (two letters, the first ending in a section
-// break) and bad.docx (not a package), with what it prints and the files it leaves in out/.
+// break), bad.docx (not a package) and boxed.docx (a paragraph holding a text box whose
+// paragraph has the style Boxed, between two others), with what it prints and the files it
+// leaves in out/.
 struct command_case {
     const char* what;
     std::vector<std::string> args;
@@ -288,6 +298,14 @@ TEST_P(command_cases, exit_print_and_write_as_expected) {
                          para("Dear Bob") + "<w:sectPr/>",
                      styles);
     { std::ofstream(dir / "bad.docx") << "not a zip"; }
+    test::write_docx(dir / "boxed.docx",
+                     para("Intro") +
+                         "<w:p><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+                         "<v:textbox><w:txbxContent>" +
+                         para("In the box", "Boxed") +
+                         "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>" +
+                         para("After", "Heading1"),
+                     styles);
     const working_directory in_dir(dir.path());
 
     const auto r = run(c.args);
@@ -423,6 +441,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "Process failed: ",
                      {"\"Apendix\"", "\"Heading 1\" (3 parts)"},
                      {}},
+        // A style that only a paragraph in a text box has is not on the list, and is refused
+        // as a misspelt one is, alone or beside a listed one, rather than cutting before the
+        // paragraph that holds the box.
+        command_case{"a style only a text box has fails and lists the styles",
+                     {"--style", "Boxed", "--out", "out", "boxed.docx"},
+                     1,
+                     "",
+                     "Process failed: no paragraph standing in the body of boxed.docx has the "
+                     "style \"Boxed\"; the styles of its paragraphs, with the parts a split at "
+                     "each writes: \"Heading 1\" (2 parts), \"Normal\" (1 part)\n",
+                     {},
+                     {}},
+        command_case{"a style only a text box has fails beside a listed one",
+                     {"--style", "Heading 1", "--style", "Boxed", "--out", "out", "boxed.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"\"Boxed\"", "\"Heading 1\" (2 parts)"},
+                     {}},
+        command_case{"a style only a text box has fails in a dry run",
+                     {"--dry-run", "--style=Boxed", "boxed.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"\"Boxed\""},
+                     {}},
+        command_case{"a listed style of that document splits",
+                     {"--style", "Heading 1", "--out", "out", "boxed.docx"},
+                     0,
+                     "Successfully created 2 files!\n",
+                     "",
+                     {},
+                     {"01_Intro.docx", "02_After.docx"}},
         command_case{"at section breaks: a part ends with each",
                      {"--at", "section-break", "--out", "out", "letters.docx"},
                      0,
