@@ -224,7 +224,7 @@ struct request_plan {
 
 // Whether the request's run asks for what its document does not offer: a style name the style
 // list does not show, or breaks of a kind its body has none of.
-bool offers_nothing_asked(const run_request& request, const run_plan& plan) {
+bool asks_what_is_not_offered(const run_request& request, const run_plan& plan) {
     if (request.breaks) return plan.body.cuts == 0;
     const std::vector<std::string> listed =
         document::style_list_names(plan.document.styles(), plan.body.listed_style_ids);
@@ -252,7 +252,7 @@ request_plan plan_request(const run_request& request, const stop_request& stop) 
     plan_extension extension;
     if (request.standalone) extension = census.emplace(package, stop).extension();
     request_plan r{plan_run(std::move(package), rule, stop, extension), nullptr};
-    if (request.describe_refusal && offers_nothing_asked(request, r.plan)) {
+    if (request.describe_refusal && asks_what_is_not_offered(request, r.plan)) {
         if (auto description = request.describe_refusal()) throw error(*description);
     }
     r.plan.document.package().verify_all(stop);

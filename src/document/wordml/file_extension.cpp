@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/error.h"
+#include "document/wordml/part_names.h"
 
 namespace quirelane::document {
 namespace {
@@ -20,16 +21,6 @@ constexpr typed_extension main_part_types[] = {
     {"application/vnd.ms-word.template.macroEnabledTemplate.main+xml", ".dotm"},
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_folded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // A media type without its parameters and the white space around it.
 std::string_view bare_type(std::string_view type) {
     type = type.substr(0, type.find(';'));
@@ -42,9 +33,10 @@ std::string_view bare_type(std::string_view type) {
 }  // namespace
 
 std::string_view extension_for_content_type(std::string_view content_type) {
-    const std::string_view bare = bare_type(content_type);
+    // Media types compare without regard to ASCII letter case, as part names do.
+    const std::string bare = fold_part_name(bare_type(content_type));
     for (const typed_extension& t : main_part_types) {
-        if (equal_folded(bare, t.content_type)) return t.extension;
+        if (bare == fold_part_name(t.content_type)) return t.extension;
     }
     return main_part_types[0].extension;
 }
@@ -61,10 +53,10 @@ std::string main_part_content_type(wordml_package& package) {
     const auto dot = main.name.rfind('.');
     const auto slash = main.name.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    const std::string_view extension = std::string_view(main.name).substr(dot + 1);
+    const std::string extension = fold_part_name(std::string_view(main.name).substr(dot + 1));
     for (const content_types::child& c : types->children) {
         if (c.kind == content_types::child_kind::default_extension &&
-            equal_folded(c.name, extension)) {
+            fold_part_name(c.name) == extension) {
             return c.content_type;
         }
     }
