@@ -182,7 +182,16 @@ TEST_P(package_kinds, parts_take_the_extension_of_the_sources_kind) {
     temp_dir dir;
     const auto source = dir / c.source;
     const std::string macros = "macro bytes \x01\x02";
-    test::write_docx(source, book(), styles,
+    // A link in the first part to a bookmark in the last, which a part standing alone leads to
+    // that part's file.
+    const std::string linked = para("Preface") +
+                               "<w:p><w:hyperlink w:anchor=\"two\"><w:r><w:t>see</w:t></w:r>"
+                               "</w:hyperlink></w:p>" +
+                               para("One", "Heading1") +
+                               "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>"
+                               "<w:bookmarkStart w:id=\"1\" w:name=\"two\"/><w:r><w:t>Two</w:t>"
+                               "</w:r><w:bookmarkEnd w:id=\"1\"/></w:p>";
+    test::write_docx(source, linked, styles,
                      {{"word/vbaProject.bin", macros},
                       {"word/_rels/vbaProject.bin.rels",
                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
@@ -213,6 +222,9 @@ TEST_P(package_kinds, parts_take_the_extension_of_the_sources_kind) {
         const auto r = run(args);
         EXPECT_EQ(r.code, 0) << r.err;
         ASSERT_EQ(test::file_names(out), parts);
+        const std::string links = test::read_entry(out / parts[0], "word/_rels/document.xml.rels");
+        EXPECT_EQ(links.find("Target=\"" + parts[2] + "\"") != std::string::npos, standalone)
+            << links;
         for (const std::string& part : parts) {
             EXPECT_EQ(test::read_entry(out / part, "word/vbaProject.bin"), macros) << part;
             EXPECT_EQ(test::read_entry(out / part, "[Content_Types].xml"),
