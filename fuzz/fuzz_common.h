@@ -59,10 +59,11 @@ inline void clear_output() {
 }
 
 // One run over `source` at `style` into the scratch output folder, emptied afterwards: a split,
-// or with `dry_run` only the names. With `refuse_no_cut` a style that cuts nowhere fails the
-// run before anything is written, as a misspelt --style does.
+// or with `dry_run` only the names. With `refuse`, a style the style list does not show (or
+// breaks the body has none of) fails the run before anything is written, as a misspelt --style
+// does.
 inline void run_once(const std::filesystem::path& source, const std::string& style, bool standalone,
-                     bool dry_run = false, bool refuse_no_cut = false,
+                     bool dry_run = false, bool refuse = false,
                      std::optional<document::break_kind> breaks = std::nullopt) {
     std::atomic<bool> is_running{true};
     stopping_receiver receiver(is_running);
@@ -73,8 +74,8 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
                                 .receiver = receiver,
                                 .standalone = standalone,
                                 .breaks = breaks};
-    if (refuse_no_cut) {
-        request.describe_no_cut = [] { return std::optional<std::string>("cuts nowhere"); };
+    if (refuse) {
+        request.describe_refusal = [] { return std::optional<std::string>("not offered"); };
     }
     if (dry_run) {
         engine::plan_process(request, [](const std::string&) {});
@@ -85,7 +86,8 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
 }
 
 // The user's paths through a package: list its styles, split it at the first listed style (or
-// at Heading1) as it is and with every part standing alone, then ask a standalone run and a
+// at Heading1) as it is and with every part standing alone (checked against the list, as a
+// --style is), then ask a standalone run and a
 // standalone dry run for a style no paragraph has, which end in their first pass; then split it
 // at its section breaks standing alone and at its page breaks. Nothing may escape as an
 // exception: the runs never throw, and read_style_list only throws quirelane::error.
@@ -97,7 +99,8 @@ inline void split_package(const std::filesystem::path& source) {
     } catch (const std::exception&) {
     }
     run_once(source, style, false);
-    run_once(source, style, true);
+    // As the command line splits at a style it was given: checked against the list first.
+    run_once(source, style, true, false, true);
     run_once(source, "No Such Style", true, false, true);
     run_once(source, "", true, true, true);
     run_once(source, "", true, false, true, document::break_kind::section);

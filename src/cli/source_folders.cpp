@@ -1,27 +1,48 @@
 #include "cli/source_folders.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utypes.h>
+
 #include <set>
+#include <string_view>
 
 namespace quirelane::cli {
 namespace {
 
-std::string folded(const std::string& name) {
-    std::string f = name;
-    for (char& c : f) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return f;
-}
-
 std::string safe_stem(const std::string& source) {
     std::string stem = std::filesystem::path(source).stem().string();
-    if (stem.find_first_not_of('.') == std::string::npos) return "document";
+    if (stem.find_first_not_of(". ") == std::string::npos) return "document";
     if (stem.front() == '.' || stem.front() == '-') stem.front() = '_';
     return stem;
 }
 
+std::optional<document::file_identity> identity_of(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return document::file_identity{st.st_dev, st.st_ino};
+}
+
 }  // namespace
+
+std::string folder_name_key(const std::string& name) {
+    // Windows and SMB drop trailing dots and spaces from a name.
+    std::string_view kept = name;
+    while (!kept.empty() && (kept.back() == '.' || kept.back() == ' ')) kept.remove_suffix(1);
+    // Bytes that are not UTF-8 come out as U+FFFD: such names may share a key, never a folder.
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(kept.data(), static_cast<std::int32_t>(kept.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status)) text = nfc->normalize(text, status);
+    text.foldCase(U_FOLD_CASE_DEFAULT);
+    // Folding may leave a text that is not in normal form C ("ǰ" folds to j + U+030C).
+    if (U_SUCCESS(status)) text = nfc->normalize(text, status);
+    std::string key;
+    text.toUTF8String(key);
+    return key;
+}
 
 std::vector<std::string> source_folder_names(const std::vector<std::string>& sources) {
     std::vector<std::string> names;
@@ -29,12 +50,29 @@ std::vector<std::string> source_folder_names(const std::vector<std::string>& sou
     for (const std::string& source : sources) {
         const std::string stem = safe_stem(source);
         std::string name = stem;
-        for (int n = 2; !taken.insert(folded(name)).second; ++n) {
+        for (int n = 2; !taken.insert(folder_name_key(name)).second; ++n) {
             name = stem + "-" + std::to_string(n);
         }
         names.push_back(std::move(name));
     }
     return names;
+}
+
+std::optional<std::string> folders_taken::refusal(const std::filesystem::path& folder) const {
+    const auto identity = identity_of(folder);
+    if (!identity) return std::nullopt;
+    for (const taken_folder& t : taken_) {
+        if (t.identity == *identity) {
+            return "cannot write into '" + folder.string() + "': it is the folder '" +
+                   t.folder.string() + "' that holds the parts of " + t.source +
+                   ", and no part is written over another part of the same command";
+        }
+    }
+    return std::nullopt;
+}
+
+void folders_taken::take(const std::filesystem::path& folder, const std::string& source) {
+    if (const auto identity = identity_of(folder)) taken_.push_back({*identity, folder, source});
 }
 
 }  // namespace quirelane::cli

@@ -36,12 +36,14 @@ constexpr const char* usage_line =
 constexpr const char* help_text =
     "Splits each SOURCE.docx before every body-level paragraph of a paragraph style (or at\n"
     "every section or page break) and writes each piece as a complete .docx of its own, named\n"
-    "from its number and first paragraph.\n"
+    "from its number and first paragraph. A macro-enabled document or a template gives pieces\n"
+    "of its own kind (.docm, .dotx, .dotm), as its main part's content type says.\n"
     "\n"
     "  --style NAME    the style to cut at (default: the first name --list-styles prints);\n"
-    "                  a NAME that --list-styles does not print is an error, and nothing\n"
-    "                  is written; given more than once, a paragraph of any of the named\n"
-    "                  styles begins a part\n"
+    "                  a NAME that --list-styles does not print (one only a paragraph in a\n"
+    "                  text box or a table has, too) is an error, and nothing is written;\n"
+    "                  given more than once, a paragraph of any of the named styles begins\n"
+    "                  a part\n"
     "  --at section-break\n"
     "                  cut after every paragraph that ends a section instead of at a style\n"
     "                  (one part per letter of a mail merge, say)\n"
@@ -52,7 +54,8 @@ constexpr const char* help_text =
     "  --out DIR       the folder the parts are written to (default: the current folder);\n"
     "                  with several sources, each goes to a subfolder of its own, named\n"
     "                  after its file name without the extension (a leading '.' or '-'\n"
-    "                  becomes '_'; a name met before gets -2, -3, ... appended)\n"
+    "                  becomes '_'; a name met before, compared as macOS and Windows\n"
+    "                  compare names, gets -2, -3, ... appended)\n"
     "  --standalone    make each part stand on its own: list, note and caption numbers go on\n"
     "                  from where they stood in the source, each part takes the page setup of\n"
     "                  its own section, a bookmark, comment or move range whose other end\n"
@@ -120,8 +123,8 @@ std::string part_count(std::size_t parts) {
 
 // Why a style given by name cannot be used on `source`: it names the style and the styles the
 // body's paragraphs do have, each with the parts a run at it would write.
-std::string no_cut_description(const std::string& source, const std::string& style,
-                               const document::style_census& census) {
+std::string unlisted_description(const std::string& source, const std::string& style,
+                                 const document::style_census& census) {
     std::string description =
         "no paragraph standing in the body of " + source + " has the style \"" + style + "\"";
     if (census.names.empty()) return description + "; the body has no paragraphs";
@@ -139,7 +142,7 @@ std::string no_cut_description(const std::string& source, const std::string& sty
 std::optional<std::string> unlisted_style(const std::string& source, const std::string& style,
                                           const document::style_census& census) {
     if (std::ranges::find(census.names, style) != census.names.end()) return std::nullopt;
-    return no_cut_description(source, style, census);
+    return unlisted_description(source, style, census);
 }
 
 // Why a run at breaks of `kind` cannot be made on `source`: its body has none.
@@ -150,43 +153,45 @@ std::string no_break_description(const std::string& source, document::break_kind
     return "no paragraph standing in the body of " + source + " starts on a new page";
 }
 
+// With several sources, which one a failure is about: the source as it was given, unless the
+// description names it already. With one, the description alone, as it has always been told.
+std::string failure_of(const split_options& options, const std::string& source,
+                       const std::string& description) {
+    if (options.sources.size() < 2 || description.find(source) != std::string::npos) {
+        return description;
+    }
+    return source + ": " + description;
+}
+
+// Splits `source` into `out_dir`; with `taken`, a folder an earlier source of the command went
+// to is refused.
 outcome split_one(const split_options& options, const std::string& source,
-                  const std::filesystem::path& out_dir, std::atomic<bool>& is_running,
-                  std::ostream& out, std::ostream& err) {
+                  const std::filesystem::path& out_dir, const folders_taken* taken,
+                  std::atomic<bool>& is_running, std::ostream& out, std::ostream& err) {
     std::string style;
     std::vector<std::string> more_styles;
     // A style given by name must be one the style list shows: a misspelt name would otherwise
-    // write the whole document as one part and report success. The run finds out as it plans
-    // whether the style cuts anywhere; only when it does not is the list read. A listed name that
-    // cuts nowhere (the default paragraph style, which paragraphs without a style count as) is
-    // split as the window splits it: the body in one part. Several styles are each looked up in
-    // the list before the run, since the others' cuts would hide a misspelt one.
-    std::function<std::optional<std::string>()> describe_no_cut;
+    // write the whole document as one part and report success, and a style that only a text
+    // box's paragraph has would cut before the paragraph that holds the box. The run's first
+    // pass reads the list as it plans; only when a name is not on it is the census read, to say
+    // which styles there are and what a split at each writes. A listed name that cuts nowhere
+    // (the default paragraph style, which paragraphs without a style count as) is split as the
+    // window splits it: the body in one part.
+    std::function<std::optional<std::string>()> describe_refusal;
     if (options.at) {
-        describe_no_cut = [&source, kind = *options.at]() -> std::optional<std::string> {
+        describe_refusal = [&source, kind = *options.at]() -> std::optional<std::string> {
             return no_break_description(source, kind);
         };
-    } else if (options.styles.size() == 1) {
-        style = options.styles.front();
-        describe_no_cut = [&source, &style]() -> std::optional<std::string> {
-            return unlisted_style(source, style, document::read_style_census(source));
-        };
     } else if (!options.styles.empty()) {
-        try {
-            const document::style_census census = document::read_style_census(source);
-            for (const auto& name : options.styles) {
-                if (const auto why = unlisted_style(source, name, census)) {
-                    err << "Process failed: " << *why << "\n";
-                    return outcome::failed;
-                }
-            }
-        } catch (const std::exception& e) {
-            err << "Failed to read styles: " << engine::read_failure_text(source, description(e))
-                << "\n";
-            return outcome::failed;
-        }
         style = options.styles.front();
         more_styles.assign(options.styles.begin() + 1, options.styles.end());
+        describe_refusal = [&source, &options]() -> std::optional<std::string> {
+            const document::style_census census = document::read_style_census(source);
+            for (const auto& name : options.styles) {
+                if (auto why = unlisted_style(source, name, census)) return why;
+            }
+            return std::nullopt;
+        };
     } else {
         try {
             const auto names = document::read_style_list(source);
@@ -199,15 +204,19 @@ outcome split_one(const split_options& options, const std::string& source,
     }
 
     // The output folder is made when the first part needs it, so that a run that fails before
-    // writing leaves none behind. Writing threads may ask for it too.
+    // writing leaves none behind; it is refused then when it is an earlier source's. Writing
+    // threads may ask for it too.
     std::once_flag folder_made;
-    const auto output_folder = [&out_dir, &folder_made] {
-        std::call_once(folder_made, [&out_dir] {
+    std::optional<std::string> folder_refused;
+    const auto output_folder = [&out_dir, &folder_made, &folder_refused, taken] {
+        std::call_once(folder_made, [&out_dir, &folder_refused, taken] {
             std::error_code ec;
             if (!std::filesystem::is_directory(out_dir, ec)) {
                 std::filesystem::create_directories(out_dir, ec);
             }
+            if (taken) folder_refused = taken->refusal(out_dir);
         });
+        if (folder_refused) throw error(*folder_refused);
         return out_dir;
     };
 
@@ -220,7 +229,7 @@ outcome split_one(const split_options& options, const std::string& source,
         .receiver = receiver,
         .standalone = options.standalone,
         .kept_files = {options.sources.begin(), options.sources.end()},
-        .describe_no_cut = describe_no_cut,
+        .describe_refusal = describe_refusal,
         .more_style_names = more_styles,
         .breaks = options.at};
 
@@ -231,7 +240,7 @@ outcome split_one(const split_options& options, const std::string& source,
     }
 
     if (receiver.failure()) {
-        err << "Process failed: " << *receiver.failure() << "\n";
+        err << "Process failed: " << failure_of(options, source, *receiver.failure()) << "\n";
         return outcome::failed;
     }
     if (!is_running.load()) {
@@ -341,11 +350,16 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
     std::atomic<bool> is_running{true};
     const stop_signals signals(is_running);
     const std::vector<std::string> folders = source_folder_names(options.sources);
+    const bool several = options.sources.size() > 1;
+    folders_taken taken;
     int code = 0;
     for (std::size_t i = 0; i < options.sources.size(); ++i) {
         std::filesystem::path out_dir = options.out;
-        if (options.sources.size() > 1) out_dir /= folders[i];
-        switch (split_one(options, options.sources[i], out_dir, is_running, out, err)) {
+        if (several) out_dir /= folders[i];
+        const outcome result = split_one(options, options.sources[i], out_dir,
+                                         several ? &taken : nullptr, is_running, out, err);
+        if (several && !options.dry_run) taken.take(out_dir, options.sources[i]);
+        switch (result) {
             case outcome::done:
                 break;
             case outcome::failed:

@@ -12,10 +12,10 @@ std::string clean_title(std::string_view title) {
     return builder.name();
 }
 
-std::string part_file_name(int counter, std::string_view safe_name) {
+std::string part_file_name(int counter, std::string_view safe_name, std::string_view extension) {
     char number[32];
     std::snprintf(number, sizeof number, "%02d", counter);
-    return std::string(number) + "_" + std::string(safe_name) + ".docx";
+    return std::string(number) + "_" + std::string(safe_name) + std::string(extension);
 }
 
 std::string part_safe_name(std::string_view title_text, int counter) {

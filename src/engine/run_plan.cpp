@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "document/wordml/body_breaks.h"
+#include "document/wordml/file_extension.h"
 #include "document/wordml/section_properties.h"
 #include "document/xml/element_serialiser.h"
 #include "document/xml/xml_names.h"
@@ -24,8 +25,9 @@ constexpr std::size_t held_paragraph_text = 64 * 1024;
 class plan_observer final : public document::child_observer {
   public:
     plan_observer(body_plan& plan, const cut_rule& rule,
-                  const document::page_break_styles& page_styles, const stop_request& stop)
-        : plan_(plan), rule_(rule), page_styles_(page_styles), stop_(stop) {
+                  const document::page_break_styles& page_styles, std::string_view extension,
+                  const stop_request& stop)
+        : plan_(plan), rule_(rule), page_styles_(page_styles), extension_(extension), stop_(stop) {
         if (rule_.breaks) cuts_.emplace(*rule_.breaks);
     }
 
@@ -67,6 +69,8 @@ class plan_observer final : public document::child_observer {
             if (begins) begin_part(index_);
             content_before_ = prior_content_ && *prior_content_ >= plan_.parts.back().first_element;
             in_paragraph_ = local_name == "p" && ns == ns_;
+            in_own_properties_ = false;
+            own_style_.clear();
             // Whether a paragraph begins a part is known from its style reference, or at its
             // end when it is cut at a page break; at a section break, it never is.
             style_found_ =
@@ -78,6 +82,15 @@ class plan_observer final : public document::child_observer {
             naming_ = in_paragraph_ && !part_has_title_;
             if (naming_) title_.emplace();
             return;
+        }
+        // The style the list shows the paragraph under: the last w:pStyle with a w:val in its
+        // own w:pPr.
+        if (in_paragraph_ && depth <= 2 && ns == ns_) {
+            if (depth == 1) {
+                in_own_properties_ = local_name == "pPr";
+            } else if (in_own_properties_ && local_name == "pStyle") {
+                if (const auto value = attributes.find("val", ns_)) own_style_.assign(*value);
+            }
         }
         if (cuts_ || style_found_ || local_name != "pStyle" || ns != ns_) return;
         const auto value = attributes.find("val", ns_);
@@ -91,8 +104,12 @@ class plan_observer final : public document::child_observer {
 
     void end(int depth, std::string_view, std::string_view) override {
         if (depth != 0) {
+            if (depth == 1) in_own_properties_ = false;
             if (breaks_) breaks_->end(depth);
             return;
+        }
+        if (in_paragraph_ && !plan_.listed_style_ids.contains(own_style_)) {
+            plan_.listed_style_ids.insert(own_style_);
         }
         if (breaks_) {
             breaks_->end(depth);
@@ -102,7 +119,7 @@ class plan_observer final : public document::child_observer {
         if (title_->has_text()) {
             const int counter = static_cast<int>(plan_.parts.size());
             plan_.parts.back().file_name =
-                part_file_name(counter, part_safe_name(*title_, counter));
+                part_file_name(counter, part_safe_name(*title_, counter), extension_);
             part_has_title_ = true;
         }
         naming_ = false;
@@ -138,7 +155,8 @@ class plan_observer final : public document::child_observer {
         for (std::size_t k = 0; k < plan_.parts.size(); ++k) {
             if (plan_.parts[k].file_name.empty()) {
                 const int counter = static_cast<int>(k + 1);
-                plan_.parts[k].file_name = part_file_name(counter, part_safe_name("", counter));
+                plan_.parts[k].file_name =
+                    part_file_name(counter, part_safe_name("", counter), extension_);
             }
         }
     }
@@ -181,6 +199,8 @@ class plan_observer final : public document::child_observer {
     body_plan& plan_;
     const cut_rule& rule_;
     const document::page_break_styles& page_styles_;
+    // The parts' file name extension, the source's kind of package.
+    const std::string_view extension_;
     const stop_request& stop_;
     std::optional<document::break_reader> breaks_;
     std::optional<document::break_cuts> cuts_;
@@ -199,6 +219,8 @@ class plan_observer final : public document::child_observer {
     // Range ends stand where a part was to begin; it begins after them.
     bool ends_before_part_ = false;
     bool in_paragraph_ = false;
+    bool in_own_properties_ = false;
+    std::string own_style_;
     bool style_found_ = true;
     bool part_has_title_ = false;
     bool naming_ = false;
@@ -241,7 +263,7 @@ run_plan plan_run(document::wordml_package package, const cut_rule& rule, const 
                   const plan_extension& extension) {
     body_plan plan;
     const document::page_break_styles page_styles(package.styles);
-    plan_observer observer(plan, rule, page_styles, stop);
+    plan_observer observer(plan, rule, page_styles, document::part_extension(package), stop);
     std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;

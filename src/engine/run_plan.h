@@ -36,6 +36,9 @@ struct body_plan {
     // The body's own w:sectPr elements (normally one, the last), each made continuous and
     // serialised, in order.
     std::vector<std::string> body_section_properties;
+    // The style ids that the paragraphs standing in the body name in their own properties (""
+    // for a paragraph without one): the style list, as document::style_census reads it.
+    std::set<std::string> listed_style_ids;
 };
 
 // Where a run cuts the body: before every body-level paragraph whose first style reference (the
@@ -71,7 +74,8 @@ struct plan_extension {
 };
 
 // Reads the package's main part once for a run that cuts where `rule` says, naming each part
-// from its first paragraph with text. Throws quirelane::error when the document cannot be
+// from its first paragraph with text and the extension of the source's kind of package
+// (document::part_extension). Throws quirelane::error when the document cannot be
 // read, quirelane::stopped once `stop` says so.
 run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
                   const plan_extension& extension = {});

@@ -43,10 +43,12 @@ struct run_request {
     std::vector<std::filesystem::path> kept_files = {};
     // How many parts may be written at once, each on a thread of its own; 0 for one per core.
     std::size_t writers = 0;
-    // When set, asked (on the run's thread, only then) about a style that cuts the body nowhere,
-    // before anything is written: the description to fail the run with, or none to go on and
-    // write the body as one part.
-    std::function<std::optional<std::string>()> describe_no_cut = {};
+    // When set, a run at what the document does not offer is asked about, on the run's thread
+    // and only then, before anything is written: at styles, when one of the names is not on the
+    // style list (no paragraph standing in the body has it in its own properties, as
+    // document::style_census lists them); at breaks, when the body has none. It gives the
+    // description to fail the run with, or none to go on.
+    std::function<std::optional<std::string>()> describe_refusal = {};
     // More styles to cut at beside `style_name`: a paragraph of any of them begins a part.
     std::vector<std::string> more_style_names = {};
     // When set, the run cuts at every break of this kind instead of at a style: after each

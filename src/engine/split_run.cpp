@@ -11,6 +11,7 @@
 #include "document/wordml/main_part_template.h"
 #include "document/wordml/package_selection.h"
 #include "document/wordml/section_properties.h"
+#include "document/wordml/style_list.h"
 #include "document/wordml/styles.h"
 #include "document/xml/xml_names.h"
 #include "engine/part_pipeline.h"
@@ -234,6 +235,19 @@ struct request_plan {
     std::unique_ptr<standalone_run> standalone;
 };
 
+// Whether the request's run asks for what its document does not offer: a style name the style
+// list does not show, or breaks of a kind its body has none of.
+bool asks_what_is_not_offered(const run_request& request, const run_plan& plan) {
+    if (request.breaks) return plan.body.cuts == 0;
+    const std::vector<std::string> listed =
+        document::style_list_names(plan.document.styles(), plan.body.listed_style_ids);
+    const auto unlisted = [&listed](const std::string& name) {
+        return !std::binary_search(listed.begin(), listed.end(), name);
+    };
+    return unlisted(request.style_name) ||
+           std::any_of(request.more_style_names.begin(), request.more_style_names.end(), unlisted);
+}
+
 // Reads the plan of the request's run, and what a standalone run needs beside it; every entry
 // is inflated and checked once before any is copied into a part.
 request_plan plan_request(const run_request& request, const stop_request& stop) {
@@ -251,8 +265,8 @@ request_plan plan_request(const run_request& request, const stop_request& stop) 
     plan_extension extension;
     if (request.standalone) extension = census.emplace(package, stop).extension();
     request_plan r{plan_run(std::move(package), rule, stop, extension), nullptr};
-    if (request.describe_no_cut && r.plan.body.cuts == 0) {
-        if (auto description = request.describe_no_cut()) throw error(*description);
+    if (request.describe_refusal && asks_what_is_not_offered(request, r.plan)) {
+        if (auto description = request.describe_refusal()) throw error(*description);
     }
     r.plan.document.package().verify_all(stop);
     if (census)

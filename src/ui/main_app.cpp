@@ -20,9 +20,11 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include "document/error.h"
+#include "document/wordml/file_extension.h"
 #include "document/wordml/style_list.h"
 #include "engine/read_failure_text.h"
 #include "engine/saved_parts_text.h"
@@ -62,14 +64,24 @@ std::optional<Qt::DropAction> drop_action(Qt::DropActions possible) {
     return std::nullopt;
 }
 
-// The first local .docx file among dragged URLs; empty when there is none.
+// Whether a path names a WordprocessingML package by its extension: a document or template,
+// macro-enabled or not.
+bool is_wordml_path(const QString& path) {
+    for (const std::string_view extension : document::wordml_extensions) {
+        if (path.endsWith(QLatin1String(extension.data(), static_cast<qsizetype>(extension.size())),
+                          Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first local Word file (.docx, .docm, .dotx, .dotm) among dragged URLs; empty when there is
+// none.
 QString dropped_document(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) return {};
     for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile() &&
-            url.toLocalFile().endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive)) {
-            return url.toLocalFile();
-        }
+        if (url.isLocalFile() && is_wordml_path(url.toLocalFile())) return url.toLocalFile();
     }
     return {};
 }
@@ -281,7 +293,7 @@ void MainApp::init_ui() {
     describe_controls(root_);
     describe_selected_style(*combo_styles_);
 
-    // Dropping a .docx file on the window chooses it.
+    // Dropping a Word file (.docx, .docm, .dotx, .dotm) on the window chooses it.
     root_.setAcceptDrops(true);
     root_.installEventFilter(this);
 }

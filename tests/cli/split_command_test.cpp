@@ -28,7 +28,7 @@ command_result run(const std::vector<std::string>& args) {
 }
 
 const std::vector<std::pair<std::string, std::string>> styles = {
-    {"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Appendix", "Appendix"}};
+    {"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Appendix", "Appendix"}, {"Boxed", "Boxed"}};
 
 std::string book() {
     return para("Preface") + para("One", "Heading1") + para("text") + para("Two", "Heading1") +
@@ -63,6 +63,14 @@ TEST(split_command, lists_the_styles_as_the_window_does) {
 TEST(split_command, unreadable_styles_exit_1) {
     temp_dir dir;
     { std::ofstream(dir / "bad.docx") << "not a zip"; }
+    test::write_docx(dir / "boxed.docx",
+                     para("Intro") +
+                         "<w:p><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+                         "<v:textbox><w:txbxContent>" +
+                         para("In the box", "Boxed") +
+                         "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>" +
+                         para("After", "Heading1"),
+                     styles);
     const auto r = run({"--list-styles", (dir / "bad.docx").string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("Failed to read styles: ", 0), 0u) << r.err;
@@ -144,15 +152,106 @@ TEST(split_command, never_writes_a_part_over_another_source_of_the_command) {
         const auto r = run({"--style", "Heading 1", "--out", (dir / "out").string(),
                             (dir / "book.docx").string(), second_source.string()});
         EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find("Process failed: cannot write '" + second.string() +
-                             "': it is the source document " + second_source.string() +
-                             ", which is never overwritten"),
-                  std::string::npos)
+        // With several sources, the failure names the source it is about.
+        EXPECT_NE(
+            r.err.find("Process failed: " + (dir / "book.docx").string() + ": cannot write '" +
+                       second.string() + "': it is the source document " + second_source.string() +
+                       ", which is never overwritten"),
+            std::string::npos)
             << r.err;
         EXPECT_EQ(test::file_bytes(second), before);
         EXPECT_EQ(r.out, "Successfully created 1 files!\n");
     }
 }
+
+// A source of each kind of package is split into parts of its own kind: a word processor opens
+// a package only under the extension its main part's content type calls for. A macro-enabled
+// source's parts keep its macros, standing alone too.
+struct kind_case {
+    const char* source;
+    const char* main_content_type;
+    const char* extension;
+};
+
+void PrintTo(const kind_case& c, std::ostream* os) { *os << c.source; }
+
+class package_kinds : public ::testing::TestWithParam<kind_case> {};
+
+TEST_P(package_kinds, parts_take_the_extension_of_the_sources_kind) {
+    const kind_case& c = GetParam();
+    temp_dir dir;
+    const auto source = dir / c.source;
+    const std::string macros = "macro bytes \x01\x02";
+    // A link in the first part to a bookmark in the last, which a part standing alone leads to
+    // that part's file.
+    const std::string linked = para("Preface") +
+                               "<w:p><w:hyperlink w:anchor=\"two\"><w:r><w:t>see</w:t></w:r>"
+                               "</w:hyperlink></w:p>" +
+                               para("One", "Heading1") +
+                               "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>"
+                               "<w:bookmarkStart w:id=\"1\" w:name=\"two\"/><w:r><w:t>Two</w:t>"
+                               "</w:r><w:bookmarkEnd w:id=\"1\"/></w:p>";
+    test::write_docx(source, linked, styles,
+                     {{"word/vbaProject.bin", macros},
+                      {"word/_rels/vbaProject.bin.rels",
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                       "relationships\"/>"}});
+    test::replace_entry(source, "[Content_Types].xml",
+                        test::content_types_for_main(c.main_content_type));
+    test::replace_entry(
+        source, "word/_rels/document.xml.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"styles.xml\"/><Relationship Id=\"rId2\" "
+        "Type=\"http://schemas.microsoft.com/office/2006/relationships/vbaProject\" "
+        "Target=\"vbaProject.bin\"/></Relationships>");
+    const std::string ext = c.extension;
+    const std::vector<std::string> parts = {"01_Preface" + ext, "02_One" + ext, "03_Two" + ext};
+
+    const auto dry = run({"--dry-run", "--style", "Heading 1", source.string()});
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(dry.out, parts[0] + "\n" + parts[1] + "\n" + parts[2] + "\n");
+    for (const bool standalone : {false, true}) {
+        SCOPED_TRACE(standalone ? "standing alone" : "as the source");
+        const auto out = dir / (standalone ? "alone" : "out");
+        std::vector<std::string> args = {"--style", "Heading 1", "--out", out.string(),
+                                         source.string()};
+        if (standalone) args.insert(args.begin(), "--standalone");
+        const auto r = run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(test::file_names(out), parts);
+        const std::string links = test::read_entry(out / parts[0], "word/_rels/document.xml.rels");
+        EXPECT_EQ(links.find("Target=\"" + parts[2] + "\"") != std::string::npos, standalone)
+            << links;
+        for (const std::string& part : parts) {
+            EXPECT_EQ(test::read_entry(out / part, "word/vbaProject.bin"), macros) << part;
+            EXPECT_EQ(test::read_entry(out / part, "[Content_Types].xml"),
+                      test::read_entry(source, "[Content_Types].xml"))
+                << part;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    split_command, package_kinds,
+    ::testing::Values(
+        kind_case{
+            "report.docx",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+            ".docx"},
+        kind_case{"report.docm", "application/vnd.ms-word.document.macroEnabled.main+xml", ".docm"},
+        kind_case{
+            "letter.dotx",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+            ".dotx"},
+        kind_case{"letter.dotm", "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
+                  ".dotm"},
+        // The kind is the main part's content type, not the source's name.
+        kind_case{"renamed.docx", "application/vnd.ms-word.document.macroEnabled.main+xml",
+                  ".docm"}),
+    [](const auto& info) { return test::identifier(info.param.source); });
 
 // Runs in the folder it is given while it lives, so that a case can name a source such as
 // "-x.docx" as it is typed.
@@ -172,8 +271,10 @@ class working_directory {
 
 // A command run in a folder holding book.docx (book()), -x.docx (the same document),
 // plain.docx (unstyled paragraphs only), sections.docx (book() with a section break and the
-// body's own section properties) and letters.docx (two letters, the first ending in a section
-// break), with what it prints and the files it leaves in out/.
+// body's own section properties), letters.docx (two letters, the first ending in a section
+// break), bad.docx (not a package) and boxed.docx (a paragraph holding a text box whose
+// paragraph has the style Boxed, between two others), with what it prints and the files it
+// leaves in out/.
 struct command_case {
     const char* what;
     std::vector<std::string> args;
@@ -207,6 +308,15 @@ TEST_P(command_cases, exit_print_and_write_as_expected) {
                          "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr>"
                          "<w:r><w:t>Yours</w:t></w:r></w:p>" +
                          para("Dear Bob") + "<w:sectPr/>",
+                     styles);
+    { std::ofstream(dir / "bad.docx") << "not a zip"; }
+    test::write_docx(dir / "boxed.docx",
+                     para("Intro") +
+                         "<w:p><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+                         "<v:textbox><w:txbxContent>" +
+                         para("In the box", "Boxed") +
+                         "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>" +
+                         para("After", "Heading1"),
                      styles);
     const working_directory in_dir(dir.path());
 
@@ -343,6 +453,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "Process failed: ",
                      {"\"Apendix\"", "\"Heading 1\" (3 parts)"},
                      {}},
+        // A style that only a paragraph in a text box has is not on the list, and is refused
+        // as a misspelt one is, alone or beside a listed one, rather than cutting before the
+        // paragraph that holds the box.
+        command_case{"a style only a text box has fails and lists the styles",
+                     {"--style", "Boxed", "--out", "out", "boxed.docx"},
+                     1,
+                     "",
+                     "Process failed: no paragraph standing in the body of boxed.docx has the "
+                     "style \"Boxed\"; the styles of its paragraphs, with the parts a split at "
+                     "each writes: \"Heading 1\" (2 parts), \"Normal\" (1 part)\n",
+                     {},
+                     {}},
+        command_case{"a style only a text box has fails beside a listed one",
+                     {"--style", "Heading 1", "--style", "Boxed", "--out", "out", "boxed.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"\"Boxed\"", "\"Heading 1\" (2 parts)"},
+                     {}},
+        command_case{"a style only a text box has fails in a dry run",
+                     {"--dry-run", "--style=Boxed", "boxed.docx"},
+                     1,
+                     "",
+                     "Process failed: ",
+                     {"\"Boxed\""},
+                     {}},
+        command_case{"a listed style of that document splits",
+                     {"--style", "Heading 1", "--out", "out", "boxed.docx"},
+                     0,
+                     "Successfully created 2 files!\n",
+                     "",
+                     {},
+                     {"01_Intro.docx", "02_After.docx"}},
         command_case{"at section breaks: a part ends with each",
                      {"--at", "section-break", "--out", "out", "letters.docx"},
                      0,
@@ -387,6 +530,36 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "quirelane-split: --at and --style cannot be given together",
                      {"usage: quirelane-split"},
+                     {}},
+        // With several sources, a failure says which source it is about; with one, it is told
+        // as it always was.
+        command_case{"a source that is not a package is named among several",
+                     {"--style", "Heading 1", "--out", "out", "book.docx", "bad.docx"},
+                     1,
+                     "Successfully created 3 files!\n",
+                     "Process failed: bad.docx: not a .docx package: not a zip archive\n",
+                     {},
+                     {"book"}},
+        command_case{"a source that is not a package in a dry run among several",
+                     {"--dry-run", "--style", "Heading 1", "bad.docx", "book.docx"},
+                     1,
+                     "01_Preface.docx\n02_One.docx\n03_Two.docx\n",
+                     "Process failed: bad.docx: not a .docx package: not a zip archive\n",
+                     {},
+                     {}},
+        command_case{"a missing source among several is named once",
+                     {"--style", "Heading 1", "--out", "out", "missing.docx", "book.docx"},
+                     1,
+                     "Successfully created 3 files!\n",
+                     "Process failed: cannot open 'missing.docx'",
+                     {},
+                     {"book"}},
+        command_case{"a single source that is not a package",
+                     {"--style", "Heading 1", "--out", "out", "bad.docx"},
+                     1,
+                     "",
+                     "Process failed: not a .docx package: not a zip archive\n",
+                     {},
                      {}},
         command_case{"after the end of the options every argument is a source",
                      {"--out", "out", "--", "--style", "Heading 1"},

@@ -60,6 +60,7 @@ struct file_name_case {
     int counter;
     const char* safe_name;
     const char* file_name;
+    const char* extension = ".docx";  // the source's kind of package
 };
 
 void PrintTo(const file_name_case& c, std::ostream* out) { *out << c.file_name; }
@@ -67,7 +68,8 @@ void PrintTo(const file_name_case& c, std::ostream* out) { *out << c.file_name; 
 class part_file_name_test : public ::testing::TestWithParam<file_name_case> {};
 
 TEST_P(part_file_name_test, pads_the_number_to_two_digits) {
-    EXPECT_EQ(part_file_name(GetParam().counter, GetParam().safe_name), GetParam().file_name);
+    EXPECT_EQ(part_file_name(GetParam().counter, GetParam().safe_name, GetParam().extension),
+              GetParam().file_name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(file_name_case{1, "Chapter_1_Introduction", "01_Chapter_1_Introduction.docx"},
                       file_name_case{7, "x", "07_x.docx"}, file_name_case{12, "x", "12_x.docx"},
                       file_name_case{100, "x", "100_x.docx"},
-                      file_name_case{123, "x", "123_x.docx"}),
+                      file_name_case{123, "x", "123_x.docx"},
+                      file_name_case{3, "Macros", "03_Macros.docm", ".docm"},
+                      file_name_case{4, "Letter", "04_Letter.dotx", ".dotx"},
+                      file_name_case{105, "Form", "105_Form.dotm", ".dotm"}),
     [](const auto& info) { return test::identifier(info.param.file_name); });
 
 TEST(part_safe_name, falls_back_to_the_unpadded_section_number) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "document/wordml/style_list.h"
 #include "document/wordml/styles.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
@@ -201,6 +202,70 @@ TEST(run_plan, counts_every_element_and_keeps_the_bodys_own_section_properties_c
     EXPECT_EQ(plan.body_section_properties,
               (std::vector<std::string>{"<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"}));
 }
+
+// The style list the plan reads, by which a run refuses a style it was given by name, is the
+// list the census reads and the window shows: the styles that paragraphs standing in the body
+// name in their own properties, whatever else names a style below them.
+struct listed_case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> names;
+};
+
+void PrintTo(const listed_case& c, std::ostream* out) { *out << c.what; }
+
+class plan_style_list_test : public ::testing::TestWithParam<listed_case> {};
+
+TEST_P(plan_style_list_test, is_the_census_list) {
+    temp_dir dir;
+    test::write_docx(dir / "in.docx", GetParam().body,
+                     {{"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Boxed", "Boxed"}});
+    const run_plan plan =
+        plan_run(document::wordml_package::open(dir / "in.docx"), {.style_ids = {"Heading1"}}, {});
+    const auto listed =
+        document::style_list_names(plan.document.styles(), plan.body.listed_style_ids);
+    EXPECT_EQ(listed, GetParam().names);
+    EXPECT_EQ(listed, document::read_style_census(dir / "in.docx").names);
+}
+
+const std::string text_box =
+    "<w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox>"
+    "<w:txbxContent><w:p><w:pPr><w:pStyle w:val=\"Boxed\"/></w:pPr><w:r><w:t>In the box</w:t>"
+    "</w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, plan_style_list_test,
+    ::testing::Values(
+        listed_case{"own styles, each once",
+                    para("A", "Heading1") + para("B") + para("C", "Heading1"),
+                    {"Heading 1", "Normal"}},
+        listed_case{"a style only a text box's paragraph has is not listed",
+                    para("A", "Heading1") + "<w:p>" + text_box + "</w:p>",
+                    {"Heading 1", "Normal"}},
+        listed_case{"a text box in a paragraph of its own style",
+                    "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + text_box + "</w:p>",
+                    {"Heading 1"}},
+        listed_case{
+            "a paragraph in a table is not listed",
+            para("A") + "<w:tbl><w:tr><w:tc>" + para("B", "Heading1") + "</w:tc></w:tr></w:tbl>",
+            {"Normal"}},
+        listed_case{"a recorded change's former style is not listed",
+                    "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:pPrChange><w:pPr>"
+                    "<w:pStyle w:val=\"Boxed\"/></w:pPr></w:pPrChange></w:pPr></w:p>",
+                    {"Heading 1"}},
+        listed_case{"a reference without a value and one to an unknown style",
+                    "<w:p><w:pPr><w:pStyle/></w:pPr></w:p><w:p><w:pPr><w:pStyle "
+                    "w:val=\"Missing\"/></w:pPr></w:p>",
+                    {"Normal"}},
+        listed_case{"the last of two references in the paragraph's own properties",
+                    "<w:p><w:pPr><w:pStyle w:val=\"Boxed\"/><w:pStyle w:val=\"Heading1\"/>"
+                    "</w:pPr></w:p>",
+                    {"Heading 1"}},
+        listed_case{"a style reference in a run is not the paragraph's",
+                    "<w:p><w:r><w:rPr><w:pStyle w:val=\"Boxed\"/></w:rPr></w:r></w:p>",
+                    {"Normal"}},
+        listed_case{"no paragraphs", "<w:tbl/><w:sectPr/>", {}}),
+    [](const auto& info) { return test::case_name(info.index, info.param.what); });
 
 }  // namespace
 }  // namespace quirelane::engine

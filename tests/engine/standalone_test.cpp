@@ -614,7 +614,7 @@ TEST(standalone, a_run_that_ends_in_its_first_pass_after_a_section_break_ends_cl
         auto request =
             test::run_request(dir / "in.docx", "No Such Style", dir / "out", is_running, r);
         request.standalone = true;
-        request.describe_no_cut = [] { return std::optional<std::string>("refused"); };
+        request.describe_refusal = [] { return std::optional<std::string>("refused"); };
         if (dry_run) {
             plan_process(request, [](const std::string&) { ADD_FAILURE() << "a part was named"; });
         } else {

@@ -563,6 +563,28 @@ std::vector<hostile_fixture> accepted_packages() {
     entry_named(stored_main, "word/document.xml") = stored_entry("word/document.xml", sample_main);
     // Bytes after the end record, which every common reader skips: a stray byte, or a comment
     // of the record's own and a line end after it.
+    // The main part's content type names the kind of package (and so the parts' extension).
+    const auto typed = [](const std::string& types, const std::vector<raw_entry>& more = {}) {
+        std::vector<raw_entry> entries = docx_entries(sample_main);
+        entry_named(entries, "[Content_Types].xml") = deflated_entry("[Content_Types].xml", types);
+        entries.insert(entries.end(), more.begin(), more.end());
+        return entries;
+    };
+    const std::string types_open =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>";
+    const std::string macro_types =
+        types_open +
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>"
+        "<Override PartName=\"/WORD/document.xml\" "
+        "ContentType=\"application/vnd.ms-word.document.macroEnabled.main+xml\"/></Types>";
+    const std::string template_types =
+        types_open +
+        "<Default Extension=\"XML\" ContentType=\" application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml; x=1\"/></Types>";
     const std::string docx = docx_bytes(sample_main);
     std::string commented = docx;
     commented[commented.size() - 2] = 7;
@@ -593,6 +615,17 @@ std::vector<hostile_fixture> accepted_packages() {
              "<w:bookmarkEnd w:id=\"0\"/>"
              "<w:moveFromRangeStart w:id=\"1\" w:name=\"m\"/>" +
              para("x") + para("Two", "Heading1") + "<w:moveFromRangeEnd w:id=\"1\"/>" + para("y"))),
+         {}},
+        {"main part typed macro-enabled, with its macros",
+         zip_archive(
+             typed(macro_types, {stored_entry("word/vbaProject.bin", pseudo_random(600, 11))})),
+         {}},
+        {"main part typed template by its extension's default",
+         zip_archive(typed(template_types)),
+         {}},
+        {"content types under another root",
+         zip_archive(typed("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+                           "2006/relationships\"/>")),
          {}},
     };
 }

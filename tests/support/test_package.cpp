@@ -142,22 +142,40 @@ std::string styles_xml(const std::vector<std::pair<std::string, std::string>>& s
     return xml + "</w:styles>";
 }
 
+std::string content_types_for_main(const std::string& main_content_type) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/word/document.xml\" "
+           "ContentType=\"" +
+           main_content_type +
+           "\"/>"
+           "<Override PartName=\"/word/styles.xml\" "
+           "ContentType=\"application/"
+           "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>";
+}
+
+void replace_entry(const std::filesystem::path& path, const std::string& name,
+                   const std::string& bytes) {
+    zip_entries entries = read_zip(path);
+    const auto same = [&name](const auto& e) { return e.first == name; };
+    if (auto e = std::find_if(entries.begin(), entries.end(), same); e != entries.end()) {
+        e->second = bytes;
+    } else {
+        entries.emplace_back(name, bytes);
+    }
+    write_zip(path, entries);
+}
+
 void write_docx(const std::filesystem::path& path, const std::string& body_xml,
                 const std::vector<std::pair<std::string, std::string>>& styles,
                 const zip_entries& extra) {
     zip_entries entries = {
         {"[Content_Types].xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-         "<Default Extension=\"rels\" "
-         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-         "<Override PartName=\"/word/document.xml\" "
-         "ContentType=\"application/"
-         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-         "<Override PartName=\"/word/styles.xml\" "
-         "ContentType=\"application/"
-         "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>"},
+         content_types_for_main(
+             "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml")},
         {"_rels/.rels",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"

@@ -60,6 +60,14 @@ void write_docx(const std::filesystem::path& path, const std::string& body_xml,
                 const std::vector<std::pair<std::string, std::string>>& styles = {},
                 const zip_entries& extra = {});
 
+// Writes the package at `path` again with the entry `name` holding `bytes` in its place (or
+// added last when it has none), every other entry as it was.
+void replace_entry(const std::filesystem::path& path, const std::string& name,
+                   const std::string& bytes);
+
+// The content types of write_docx's package with `main_content_type` for its main part.
+std::string content_types_for_main(const std::string& main_content_type);
+
 // A body paragraph with an optional style id and one run of text.
 std::string para(const std::string& text, const std::string& style_id = "");
 

@@ -455,7 +455,11 @@ class drag_over_window : public window_test, public ::testing::WithParamInterfac
 // accent colour; leaving or dropping ends that. Anything else is refused and shows nothing.
 TEST_P(drag_over_window, shows_a_document_it_would_take_until_it_leaves_or_drops) {
     const drag_case& c = GetParam();
-    write_docx(dir / "report.docx", para("A", "Heading1"), heading_styles);
+    // Word files of every kind, by their extensions.
+    for (const char* name : {"report.docx", "macros.docm", "Letter.DOTX", "form.dotm"}) {
+        write_docx(dir / name, para("A", "Heading1"), heading_styles);
+    }
+    write_docx(dir / "old.doc", para("A", "Heading1"), heading_styles);
     std::ofstream(dir / "notes.txt") << "text";
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
@@ -489,16 +493,21 @@ TEST_P(drag_over_window, shows_a_document_it_would_take_until_it_leaves_or_drops
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(highlighted());
     EXPECT_EQ(border(), background);
-    EXPECT_EQ(label("lbl_file")->text(), "report.docx");
+    EXPECT_EQ(label("lbl_file")->text(), QString::fromStdString(c.url));
+    EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(window, drag_over_window,
-                         ::testing::Values(drag_case{"a_local_docx", "report.docx", true},
-                                           drag_case{"a_local_text_file", "notes.txt", false},
-                                           drag_case{"a_docx_on_the_web",
-                                                     "https://example.org/report.docx", false},
-                                           drag_case{"no_file_at_all", "", false}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    window, drag_over_window,
+    ::testing::Values(drag_case{"a_local_docx", "report.docx", true},
+                      drag_case{"a_macro_enabled_document", "macros.docm", true},
+                      drag_case{"a_template", "Letter.DOTX", true},
+                      drag_case{"a_macro_enabled_template", "form.dotm", true},
+                      drag_case{"an_older_doc", "old.doc", false},
+                      drag_case{"a_local_text_file", "notes.txt", false},
+                      drag_case{"a_docx_on_the_web", "https://example.org/report.docx", false},
+                      drag_case{"no_file_at_all", "", false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace quirelane::test

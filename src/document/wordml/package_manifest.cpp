@@ -187,6 +187,9 @@ const content_types* package_manifest::types(const zip_package& package) {
             child.kind = content_types::child_kind::default_extension;
             child.name = property(c, "Extension");
         }
+        if (child.kind != content_types::child_kind::other) {
+            child.content_type = property(c, "ContentType");
+        }
         read.children.push_back(std::move(child));
     }
     read.text = split_at_root_children(doc.get(), e.name);

@@ -80,6 +80,7 @@ struct content_types {
         child_kind kind = child_kind::other;
         std::string name;                  // the extension, or the part name without its '/'
         std::optional<zip_uint64_t> part;  // the entry an override names, when there is one
+        std::string content_type;          // as written
     };
 
     zip_uint64_t entry = 0;

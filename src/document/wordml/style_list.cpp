@@ -177,6 +177,15 @@ std::size_t style_census::parts_at(std::string_view display_name) const {
     return found->second.count + (elements_before_first_cut ? 1 : 0);
 }
 
+std::vector<std::string> style_list_names(const std::vector<style>& styles,
+                                          const std::set<std::string>& paragraph_style_ids) {
+    std::set<std::string> names;
+    for (const std::string& id : paragraph_style_ids) {
+        if (auto name = paragraph_style_name(styles, id)) names.insert(*name);
+    }
+    return {names.begin(), names.end()};
+}
+
 style_census read_style_census(const std::filesystem::path& path) {
     wordml_package pkg = wordml_package::open(path);
     const zip_entry& main = *pkg.main_part;
@@ -195,12 +204,8 @@ style_census read_style_census(const std::filesystem::path& path) {
         throw error("not a WordprocessingML document: " + main.name + " has no w:body");
     }
 
-    std::set<std::string> names;
-    for (const std::string& id : scan.style_ids) {
-        if (auto name = paragraph_style_name(pkg.styles, id)) names.insert(*name);
-    }
     const std::size_t first_part = scan.body_elements > 0 ? 1 : 0;
-    return {.names = {names.begin(), names.end()},
+    return {.names = style_list_names(pkg.styles, scan.style_ids),
             .cuts_by_id = std::move(scan.cuts_by_id),
             .body_elements = scan.body_elements,
             .section_breaks = {scan.section_cuts.breaks(), first_part + scan.section_begins},

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,12 @@ struct style_census {
         return kind == break_kind::section ? section_breaks : page_breaks;
     }
 };
+
+// The names the style list shows for the paragraph style ids that the body's paragraphs name in
+// their own properties ("" for a paragraph without one): each id's display name, the default
+// paragraph style's for "" and for an id the styles lack, each name once, in code-point order.
+std::vector<std::string> style_list_names(const std::vector<style>& styles,
+                                          const std::set<std::string>& paragraph_style_ids);
 
 // Reads the census of the document at `path`. The main part is streamed, not built into a tree,
 // and read once. Throws quirelane::error when the document cannot be read.
