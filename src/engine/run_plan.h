@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +34,10 @@ struct body_plan {
     // The body's own w:sectPr elements (normally one, the last), each made continuous and
     // serialised, in order.
     std::vector<std::string> body_section_properties;
+    // By part, where the complex fields it begins and leaves open end: the paragraph of the
+    // main story (numbered as engine::field_walk numbers them) it holds last. Only the parts
+    // that end inside a field are here.
+    std::map<std::size_t, std::size_t> field_ends;
 };
 
 // Where a run cuts the body: before every body-level paragraph whose first style reference (the
