@@ -29,7 +29,9 @@ void field_closing::begin_part(std::size_t part) {
 
 void field_closing::element_started(xmlNode* element) {
     const std::string_view name = document::as_view(element->name);
-    const std::string_view ns = element->ns ? document::as_view(element->ns->href) : "";
+    const std::string_view ns = element->ns && field_walk::may_matter(name)
+                                    ? document::as_view(element->ns->href)
+                                    : std::string_view();
     std::optional<std::string> type;
     if (name == "fldChar" && ns == ns_) type = document::attribute(element, ns_, "fldCharType");
     open_element e{walk_.start(name, ns, type).piece};

@@ -8,10 +8,30 @@ constexpr std::string_view compatibility_namespace =
 
 }  // namespace
 
+bool field_walk::may_matter(std::string_view local_name) {
+    // Most elements are told apart by their name's length alone.
+    switch (local_name.size()) {
+        case 1:
+            return local_name == "p" || local_name == "r";
+        case 7:
+            return local_name == "fldChar";
+        case 9:
+            return local_name == "instrText";
+        case 11:
+            return local_name == "txbxContent";
+        case 12:
+            return local_name == "delInstrText";
+        case 16:
+            return local_name == "AlternateContent";
+        default:
+            return false;
+    }
+}
+
 field_step field_walk::start(std::string_view local_name, std::string_view ns,
                              std::optional<std::string_view> field_char_type) {
     const int depth = depth_++;
-    if (outside_ >= 0) return {};
+    if (outside_ >= 0 || !may_matter(local_name)) return {};
     if ((ns == ns_ && local_name == "txbxContent") ||
         (ns == compatibility_namespace && local_name == "AlternateContent")) {
         outside_ = depth;

@@ -35,6 +35,10 @@ class field_walk {
   public:
     explicit field_walk(std::string main_namespace = {}) : ns_(std::move(main_namespace)) {}
 
+    // Whether an element named `local_name` can matter to the walk, in whatever namespace:
+    // when it cannot, start() needs no namespace.
+    static bool may_matter(std::string_view local_name);
+
     // An element starts; `field_char_type` is the w:fldCharType of a w:fldChar.
     field_step start(std::string_view local_name, std::string_view ns,
                      std::optional<std::string_view> field_char_type = std::nullopt);
