@@ -22,7 +22,7 @@ field_closing::field_closing(const std::map<std::size_t, std::size_t>& ends,
     : ends_(ends), ns_(std::move(main_namespace)), walk_(ns_) {}
 
 void field_closing::begin_part(std::size_t part) {
-    for (open_field& f : fields_) f.earlier = true;
+    for (tracked_field& f : fields_) f.earlier = true;
     const auto it = ends_.find(part);
     closing_paragraph_ = it == ends_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
 }
@@ -34,8 +34,8 @@ void field_closing::element_started(xmlNode* element) {
                                     : std::string_view();
     std::optional<std::string> type;
     if (name == "fldChar" && ns == ns_) type = document::attribute(element, ns_, "fldCharType");
-    open_element e{walk_.start(name, ns, type).piece};
-    open_field* top = fields_.empty() ? nullptr : &fields_.back();
+    tracked_element e{walk_.start(name, ns, type).piece};
+    tracked_field* top = fields_.empty() ? nullptr : &fields_.back();
     switch (e.piece) {
         case field_piece::begin:
             e.field = fields_.size();
@@ -70,7 +70,7 @@ void field_closing::element_started(xmlNode* element) {
 bool field_closing::element_ended(xmlNode* element, bool kept) {
     const std::optional<std::size_t> paragraph = walk_.end();
     if (elements_.empty()) return kept;
-    const open_element e = elements_.back();
+    const tracked_element e = elements_.back();
     elements_.pop_back();
     if (e.piece == field_piece::begin && !kept && e.field < fields_.size()) {
         fields_[e.field].begin_kept = false;

@@ -34,12 +34,12 @@ class field_closing {
     bool element_ended(xmlNode* element, bool kept);
 
   private:
-    struct open_field {
+    struct tracked_field {
         bool earlier = false;    // begun in an earlier part, or ended already in this one
         bool separated = false;  // past its w:fldChar "separate"
         bool begin_kept = true;
     };
-    struct open_element {
+    struct tracked_element {
         field_piece piece = field_piece::other;
         std::size_t field = 0;    // a begin: its place among the open fields
         bool dropped = false;     // a field character or instruction of an earlier field
@@ -52,8 +52,8 @@ class field_closing {
     std::string ns_;
     field_walk walk_;
     std::optional<std::size_t> closing_paragraph_;
-    std::vector<open_field> fields_;      // innermost last
-    std::vector<open_element> elements_;  // innermost last
+    std::vector<tracked_field> fields_;      // innermost last
+    std::vector<tracked_element> elements_;  // innermost last
 };
 
 }  // namespace quirelane::engine

@@ -52,11 +52,11 @@ class field_walk {
     int outside_ = -1;  // the depth of the text box or alternatives the walk is inside, if any
     std::size_t paragraphs_ = 0;
     // The main story's paragraphs open now, by depth, innermost last.
-    struct open_paragraph {
+    struct story_paragraph {
         int depth = 0;
         std::size_t number = 0;
     };
-    std::vector<open_paragraph> open_;
+    std::vector<story_paragraph> open_;
 };
 
 }  // namespace quirelane::engine
