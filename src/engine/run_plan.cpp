@@ -7,6 +7,7 @@
 #include "document/wordml/section_properties.h"
 #include "document/xml/element_serialiser.h"
 #include "document/xml/xml_names.h"
+#include "engine/field_crossings.h"
 #include "engine/output_naming.h"
 #include "engine/range_markers.h"
 #include "engine/title_builder.h"
@@ -264,11 +265,14 @@ run_plan plan_run(document::wordml_package package, const cut_rule& rule, const 
     body_plan plan;
     const document::page_break_styles page_styles(package.styles);
     plan_observer observer(plan, rule, page_styles, document::part_extension(package), stop);
+    // The fields a cut crosses are found from the parts the plan has found.
+    field_crossings fields(plan);
+    both_observers plan_and_fields(observer, fields);
     std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;
-    body.observer = &observer;
-    if (extension.observer) body.observer = &both.emplace(observer, *extension.observer);
+    body.observer = &plan_and_fields;
+    if (extension.observer) body.observer = &both.emplace(plan_and_fields, *extension.observer);
     body.capture = extension.capture;
     body.take_captured = extension.take_captured;
     // Only the body's own section properties are built: every part ends with them.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,6 +40,10 @@ struct body_plan {
     // The style ids that the paragraphs standing in the body name in their own properties (""
     // for a paragraph without one): the style list, as document::style_census reads it.
     std::set<std::string> listed_style_ids;
+    // By part, where the complex fields it begins and leaves open end: the paragraph of the
+    // main story (numbered as engine::field_walk numbers them) it holds last. Only the parts
+    // that end inside a field are here.
+    std::map<std::size_t, std::size_t> field_ends;
 };
 
 // Where a run cuts the body: before every body-level paragraph whose first style reference (the

@@ -14,6 +14,7 @@
 #include "document/wordml/style_list.h"
 #include "document/wordml/styles.h"
 #include "document/xml/xml_names.h"
+#include "engine/field_closing.h"
 #include "engine/part_pipeline.h"
 #include "engine/run_plan.h"
 #include "engine/standalone/census.h"
@@ -111,6 +112,7 @@ class part_writer final : public document::child_observer, public document::chil
 
     void parent_started(std::string_view ns) override {
         ns_ = std::string(ns);
+        fields_.emplace(plan_.field_ends, ns_);
         if (standalone_) {
             editor_.emplace(standalone_->plan, ns_, standalone_->document.parts());
         }
@@ -133,13 +135,14 @@ class part_writer final : public document::child_observer, public document::chil
     void text(int, std::string_view) override {}
 
     void element_started(xmlNode* element) override {
+        fields_->element_started(element);
         if (editor_) editor_->element_started(element);
     }
     bool element_ended(xmlNode* element) override {
         if (document::is_element(element, ns_, "sectPr")) {
             document::make_section_continuous(element);
         }
-        return !editor_ || editor_->element_ended(element);
+        return fields_->element_ended(element, !editor_ || editor_->element_ended(element));
     }
     bool keep_whole(const xmlNode* element) const override {
         return document::is_element(element, ns_, "sectPr");
@@ -192,6 +195,7 @@ class part_writer final : public document::child_observer, public document::chil
                 ? standalone_->changes(part_number(), standalone_->source_folder_from(request_))
                 : document::copy_changes{});
         if (editor_) editor_->begin_part(part_number());
+        fields_->begin_part(part_number());
         open_ = true;
         pipeline_.append(main_part_.before_body_content());
         if (standalone_) return;
@@ -221,6 +225,7 @@ class part_writer final : public document::child_observer, public document::chil
     part_pipeline& pipeline_;
     const standalone_run* standalone_;
     std::optional<standalone_editor> editor_;
+    std::optional<field_closing> fields_;  // every part's complex fields whole
     std::string ns_;
     std::size_t index_ = 0;
     std::size_t next_part_ = 0;

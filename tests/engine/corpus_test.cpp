@@ -1,7 +1,9 @@
 // Splits real documents from real word processors at their heading styles and checks that the
 // parts put back together give the source: every part reopens, carries every other entry of the
-// source byte for byte, and the parts' bodies in order are the source's body; the style census
-// counts the parts each run writes without running it. Split with the standalone option, the
+// source byte for byte, holds its complex fields whole, and the parts' bodies in order are the
+// source's body but for the fields a cut crosses, ended in the part that began them and without
+// their field characters in the part that holds their tail; the style census counts the parts
+// each run writes without running it. Split with the standalone option, the
 // parts reopen and keep the source's text.
 #include <gtest/gtest.h>
 
@@ -84,17 +86,134 @@ std::vector<corpus_document> corpus_documents() {
 }
 
 // The body of a document as text: every element but the body-level section properties, each
-// section made continuous as the parts have them; and the body-level section properties.
+// section made continuous as the parts have them; and the body-level section properties. How
+// many elements the first holds, and whether every complex field in it is whole.
 struct body_text {
     std::string content;
     std::string sections;
+    std::size_t elements = 0;
+    bool fields_whole = true;
 };
 
+// Calls `visit` on every element of the main story below `element`, in document order: not
+// inside a text box, which holds a story of its own, nor inside mc:AlternateContent, whose
+// content stands twice.
+template <typename Visit>
+void each_in_main_story(xmlNode* element, const std::string& ns, Visit&& visit) {
+    for (xmlNode* c = element->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        if (document::is_element(c, ns, "txbxContent") ||
+            document::is_element(c, "http://schemas.openxmlformats.org/markup-compatibility/2006",
+                                 "AlternateContent")) {
+            continue;
+        }
+        visit(c);
+        each_in_main_story(c, ns, visit);
+    }
+}
+
+std::string field_char_type(const xmlNode* element, const std::string& ns) {
+    return document::is_element(element, ns, "fldChar")
+               ? document::attribute(element, ns, "fldCharType").value_or("")
+               : "";
+}
+
+bool is_instruction(const xmlNode* element, const std::string& ns) {
+    return document::is_element(element, ns, "instrText") ||
+           document::is_element(element, ns, "delInstrText");
+}
+
+// Every complex field of the body's elements begins, and ends, among them.
+bool fields_whole(xmlNode* body, const std::string& ns) {
+    std::size_t open = 0;
+    bool whole = true;
+    each_in_main_story(body, ns, [&](xmlNode* n) {
+        const std::string type = field_char_type(n, ns);
+        if (type == "begin") ++open;
+        if ((type == "separate" || type == "end") && open == 0) whole = false;
+        if (type == "end" && open > 0) --open;
+    });
+    return whole && open == 0;
+}
+
+// What a split does to the fields its cuts cross, done again on the source's whole tree for
+// parts of `part_sizes` elements each: a field open at the end of the part that began it ends
+// there, in a run of its own at the end of the part's last paragraph (the innermost first); in
+// the parts after, its field characters go, and so does its instruction while it lasts, with
+// the runs left holding nothing but their properties.
+void end_fields_at_cuts(xmlNode* body, const std::string& ns,
+                        const std::vector<std::size_t>& part_sizes) {
+    struct field {
+        std::size_t part = 0;
+        bool separated = false;
+        bool ended = false;
+    };
+    std::vector<field> open;
+    std::vector<xmlNode*> dropped;
+    std::size_t part = 0;
+    std::size_t left = part_sizes.empty() ? 0 : part_sizes[0];
+    xmlNode* last_paragraph = nullptr;
+    const auto end_part = [&] {
+        for (auto f = open.rbegin(); f != open.rend(); ++f) {
+            if (f->part == part && !f->ended && last_paragraph) {
+                xmlNode* run =
+                    xmlNewChild(last_paragraph, last_paragraph->ns, document::as_xml("r"), nullptr);
+                xmlNode* end =
+                    xmlNewChild(run, last_paragraph->ns, document::as_xml("fldChar"), nullptr);
+                xmlNewNsProp(end, last_paragraph->ns, document::as_xml("fldCharType"),
+                             document::as_xml("end"));
+            }
+            f->ended = true;
+        }
+        last_paragraph = nullptr;
+    };
+    for (xmlNode* el = body->children; el; el = el->next) {
+        if (el->type != XML_ELEMENT_NODE || document::is_element(el, ns, "sectPr")) continue;
+        for (; left == 0 && part + 1 < part_sizes.size(); left = part_sizes[++part]) end_part();
+        if (left > 0) --left;
+        const auto visit = [&](xmlNode* n) {
+            if (document::is_element(n, ns, "p")) last_paragraph = n;
+            const std::string type = field_char_type(n, ns);
+            if (type == "begin") {
+                open.push_back({part});
+                return;
+            }
+            if (open.empty() || (type.empty() && !is_instruction(n, ns))) return;
+            field& f = open.back();
+            const bool tail = f.part != part || f.ended;
+            if (type == "separate" || type == "end") {
+                if (tail) dropped.push_back(n);
+                f.separated = true;
+                if (type == "end") open.pop_back();
+            } else if (type.empty() && tail && !f.separated) {
+                dropped.push_back(n);
+            }
+        };
+        visit(el);
+        each_in_main_story(el, ns, visit);
+    }
+    for (xmlNode* n : dropped) {
+        xmlNode* run = n->parent;
+        document::xml_node_ptr(n).reset();
+        if (!run || !document::is_element(run, ns, "r")) continue;
+        bool only_properties = true;
+        for (xmlNode* c = run->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE && !document::is_element(c, ns, "rPr")) {
+                only_properties = false;
+            }
+        }
+        if (only_properties) document::xml_node_ptr emptied(run);
+    }
+}
+
 // Built from the whole tree of the main part, independently of the run's streamed reading. A
-// source's sections are made continuous here, as its parts must already have them.
+// source's sections are made continuous here, as its parts must already have them, and, given
+// the sizes of the parts it was split into, its fields are ended at the cuts as a split ends
+// them.
 enum class sections_as { found, made_continuous };
 
-body_text read_body(const fs::path& path, sections_as mode) {
+body_text read_body(const fs::path& path, sections_as mode,
+                    const std::vector<std::size_t>* part_sizes = nullptr) {
     const auto package = document::wordml_package::open(path);
     package.package.verify_all();
     const auto tree = document::parse_xml(
@@ -110,13 +229,17 @@ body_text read_body(const fs::path& path, sections_as mode) {
         for (xmlNode* s : sections.nodes_from(body)) document::make_section_continuous(s);
     }
     body_text text;
+    text.fields_whole = fields_whole(body, ns);
+    if (part_sizes) end_fields_at_cuts(body, ns, *part_sizes);
     document::xml_buffer_ptr buf(xmlBufferCreate());
     for (xmlNode* el = body->children; el; el = el->next) {
         if (el->type != XML_ELEMENT_NODE) continue;
         xmlBufferEmpty(buf.get());
         xmlNodeDump(buf.get(), tree.get(), el, 0, 0);
         const std::string xml(reinterpret_cast<const char*>(xmlBufferContent(buf.get())));
-        (document::is_element(el, ns, "sectPr") ? text.sections : text.content) += xml;
+        const bool section = document::is_element(el, ns, "sectPr");
+        (section ? text.sections : text.content) += xml;
+        if (!section) ++text.elements;
     }
     return text;
 }
@@ -157,11 +280,16 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
                          [](const auto& a, const auto& b) { return std::stoi(a) < std::stoi(b); });
         ASSERT_EQ(static_cast<int>(names.size()), count);
         std::string joined;
+        std::vector<std::size_t> part_sizes;
         for (const auto& name : names) {
             SCOPED_TRACE(name);
             const body_text part = read_body(folder / name, sections_as::found);
             EXPECT_EQ(part.sections, source.sections);
+            if (source.fields_whole) {
+                EXPECT_TRUE(part.fields_whole) << "a field is cut open";
+            }
             joined += part.content;
+            part_sizes.push_back(part.elements);
             const auto entries = test::read_zip(folder / name);
             ASSERT_EQ(entries.size(), source_entries.size());
             for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -170,7 +298,14 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
                 EXPECT_TRUE(entries[i].second == source_entries[i].second) << entries[i].first;
             }
         }
-        EXPECT_TRUE(joined == source.content) << "the parts' bodies differ from the source's";
+        const body_text expected = read_body(d.path, sections_as::made_continuous, &part_sizes);
+        const auto at = std::mismatch(joined.begin(), joined.end(), expected.content.begin(),
+                                      expected.content.end());
+        const auto from = static_cast<std::size_t>(at.first - joined.begin());
+        EXPECT_TRUE(joined == expected.content)
+            << "the parts' bodies differ from the source's at " << from << ": parts \""
+            << joined.substr(from, 80) << "\", source \"" << expected.content.substr(from, 80)
+            << "\"";
     };
 
     for (const auto& s : splits) {

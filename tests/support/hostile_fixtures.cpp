@@ -590,8 +590,25 @@ std::vector<hostile_fixture> accepted_packages() {
     commented[commented.size() - 2] = 7;
     commented += "comment\r\n";
 
+    // Complex fields the cuts cross, some of them broken: one still in its instruction at the
+    // first cut, a stray end and separate, one never ended.
+    const auto field_char = [](const char* type) {
+        return std::string("<w:r><w:fldChar w:fldCharType=\"") + type + "\"/></w:r>";
+    };
+    const std::string heading = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>";
+    const std::string fields_main = main_part_xml(
+        "<w:p>" + field_char("begin") + "<w:r><w:instrText> TOC </w:instrText></w:r>" +
+        field_char("begin") + "<w:r><w:t>Intro</w:t></w:r></w:p>" + heading +
+        "<w:r><w:instrText>\\o</w:instrText></w:r>" + field_char("separate") + field_char("end") +
+        field_char("end") + field_char("end") + "<w:r><w:t>One</w:t></w:r>" + field_char("begin") +
+        "</w:p>" + para("Body") + heading + field_char("separate") + "<w:r><w:t>Two</w:t></w:r>" +
+        field_char("end") + "</w:p>");
+
     return {
         {"zip64 entries", zip_archive(all([](raw_entry& e) { e.zip64 = true; }), true), {}},
+        {"fields cut open at the headings, broken ones among them",
+         zip_archive(docx_entries(fields_main)),
+         {}},
         {"data descriptors", zip_archive(all([](raw_entry& e) { e.flags |= 0x0008; })), {}},
         {"zip64 data descriptors",
          zip_archive(all([](raw_entry& e) {
