@@ -44,7 +44,8 @@ void leading_page_break_remover::element_started(xmlNode* element) {
         }
         return;
     }
-    if (!in_main || run_ || properties_) return;
+    // Inside the paragraph, outside its properties and any run already open.
+    if (!paragraph_ || !in_main || run_ || properties_) return;
     if (name == "pPr" && element->parent == paragraph_) {
         properties_ = element;
     } else if (name == "r") {
