@@ -127,7 +127,8 @@ class plan_observer final : public document::child_observer {
         title_.reset();
     }
 
-    void text(int, std::string_view text) override {
+    void text(int depth, std::string_view text) override {
+        if (breaks_) breaks_->text(depth, text);
         if (!in_paragraph_) return;
         if (naming_) {
             title_->add(text);

@@ -15,6 +15,7 @@
 #include "document/wordml/styles.h"
 #include "document/xml/xml_names.h"
 #include "engine/field_closing.h"
+#include "engine/leading_page_break.h"
 #include "engine/part_pipeline.h"
 #include "engine/run_plan.h"
 #include "engine/standalone/census.h"
@@ -116,6 +117,9 @@ class part_writer final : public document::child_observer, public document::chil
         if (standalone_) {
             editor_.emplace(standalone_->plan, ns_, standalone_->document.parts());
         }
+        // A part on a page of its own needs no page break to begin with.
+        if (standalone_ || request_.breaks == document::break_kind::page)
+            leading_break_.emplace(ns_);
     }
 
     void start(int depth, std::string_view local_name, std::string_view ns,
@@ -137,12 +141,15 @@ class part_writer final : public document::child_observer, public document::chil
     void element_started(xmlNode* element) override {
         fields_->element_started(element);
         if (editor_) editor_->element_started(element);
+        if (leading_break_) leading_break_->element_started(element);
     }
     bool element_ended(xmlNode* element) override {
         if (document::is_element(element, ns_, "sectPr")) {
             document::make_section_continuous(element);
         }
-        return fields_->element_ended(element, !editor_ || editor_->element_ended(element));
+        bool kept = !editor_ || editor_->element_ended(element);
+        kept = (!leading_break_ || leading_break_->element_ended(element)) && kept;
+        return fields_->element_ended(element, kept);
     }
     bool keep_whole(const xmlNode* element) const override {
         return document::is_element(element, ns_, "sectPr");
@@ -196,6 +203,7 @@ class part_writer final : public document::child_observer, public document::chil
                 : document::copy_changes{});
         if (editor_) editor_->begin_part(part_number());
         fields_->begin_part(part_number());
+        if (leading_break_) leading_break_->begin_part(part_number());
         open_ = true;
         pipeline_.append(main_part_.before_body_content());
         if (standalone_) return;
@@ -226,6 +234,7 @@ class part_writer final : public document::child_observer, public document::chil
     const standalone_run* standalone_;
     std::optional<standalone_editor> editor_;
     std::optional<field_closing> fields_;  // every part's complex fields whole
+    std::optional<leading_page_break_remover> leading_break_;
     std::string ns_;
     std::size_t index_ = 0;
     std::size_t next_part_ = 0;

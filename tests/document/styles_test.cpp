@@ -29,5 +29,72 @@ TEST(style_id_for_display_name, takes_the_first_style_of_that_name_else_drops_th
     EXPECT_EQ(style_id_for_display_name(styles, ""), "");
 }
 
+// A style that only names its id and the style it is based on; "Says" styles have an outline
+// level, which is what is looked for.
+style chained(std::string id, std::string based_on) {
+    style s;
+    s.id = std::move(id);
+    s.type = "paragraph";
+    s.based_on = std::move(based_on);
+    if (s.id.starts_with("Says")) s.outline_level = 0;
+    return s;
+}
+
+TEST(nearest_based_on_each, follows_every_chain_whole_and_ends_each_loop) {
+    std::vector<style> styles = {
+        chained("Says", ""),
+        chained("Alone", ""),
+        chained("MissingBase", "Nowhere"),
+        chained("LoopA", "LoopB"),
+        chained("LoopB", "LoopA"),
+        chained("IntoLoop", "LoopA"),
+        chained("LoopC", "SaysInLoop"),
+        chained("SaysInLoop", "LoopC"),
+        chained("Self", "Self"),
+        chained("SaysOver", "Says"),
+        // Before the chain it is based on: known once that chain is.
+        chained("OnTop", "Deep1"),
+    };
+    for (int i = 50; i >= 1; --i) {
+        styles.push_back(
+            chained("Deep" + std::to_string(i), i == 50 ? "Says" : "Deep" + std::to_string(i + 1)));
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Says", "Says"},
+        {"Alone", ""},
+        {"MissingBase", ""},
+        {"LoopA", ""},
+        {"LoopB", ""},
+        {"IntoLoop", ""},
+        {"LoopC", "SaysInLoop"},
+        {"Self", ""},
+        {"SaysOver", "SaysOver"},
+        {"SaysInLoop", "SaysInLoop"},
+        {"OnTop", "Says"},
+        {"Deep1", "Says"},
+        {"Deep50", "Says"},
+    };
+    const auto nearest =
+        nearest_based_on_each(styles, [](const style& s) { return s.outline_level.has_value(); });
+    ASSERT_EQ(nearest.size(), styles.size());
+    for (const auto& [id, says] : expected) {
+        const style* s = find_style(styles, id);
+        ASSERT_NE(s, nullptr) << id;
+        const style* found = nearest[static_cast<std::size_t>(s - styles.data())];
+        EXPECT_EQ(found ? found->id : "", says) << id;
+    }
+}
+
+TEST(heading_levels, follows_a_chain_of_any_length) {
+    std::vector<style> styles = {chained("Says", "")};
+    for (int i = 1; i <= 40; ++i) {
+        styles.push_back(
+            chained("Deep" + std::to_string(i), i == 1 ? "Says" : "Deep" + std::to_string(i - 1)));
+    }
+    const auto levels = heading_levels(styles);
+    ASSERT_TRUE(levels.contains("Deep40"));
+    EXPECT_EQ(levels.find("Deep40")->second, 1);
+}
+
 }  // namespace
 }  // namespace quirelane::document

@@ -15,8 +15,22 @@ using document::break_kind;
 using test::para;
 using test::temp_dir;
 
+// A chain of `depth` paragraph styles "Deep1" to "Deep<depth>", each based on the one before,
+// the first on "Base".
+std::string deep_chain(int depth) {
+    std::string styles;
+    for (int i = 1; i <= depth; ++i) {
+        const std::string id = "Deep" + std::to_string(i);
+        const std::string base = i == 1 ? "Base" : "Deep" + std::to_string(i - 1);
+        styles += "<w:style w:type=\"paragraph\" w:styleId=\"" + id + "\"><w:name w:val=\"" + id +
+                  "\"/><w:basedOn w:val=\"" + base + "\"/></w:style>";
+    }
+    return styles;
+}
+
 // Paragraph styles: "Chapter" starts a page through the style it is based on, "Plain" is based
-// on it and says it does not.
+// on it and says it does not; "Deep40" starts one through a chain of forty styles; "LoopC" and
+// "LoopD" are based on each other, and "LoopD" starts a page.
 const std::string styles_part =
     std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles xmlns:w=\"") + test::w_ns +
     "\">"
@@ -32,7 +46,11 @@ const std::string styles_part =
     "<w:basedOn w:val=\"LoopB\"/></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"LoopB\"><w:name w:val=\"Loop B\"/>"
     "<w:basedOn w:val=\"LoopA\"/></w:style>"
-    "</w:styles>";
+    "<w:style w:type=\"paragraph\" w:styleId=\"LoopC\"><w:name w:val=\"Loop C\"/>"
+    "<w:basedOn w:val=\"LoopD\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"LoopD\"><w:name w:val=\"Loop D\"/>"
+    "<w:basedOn w:val=\"LoopC\"/><w:pPr><w:pageBreakBefore/></w:pPr></w:style>" +
+    deep_chain(40) + "</w:styles>";
 
 void write_source(const std::filesystem::path& path, const std::string& body) {
     test::write_docx(path, body);
@@ -137,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                        para("Third", "Base"),
                    {0, 1, 3, 5},
                    {"01_Intro.docx", "02_First.docx", "03_Second.docx", "04_Third.docx"}},
+        break_case{"a w:basedOn chain is followed however long, and through a loop to the "
+                   "style that says",
+                   break_kind::page,
+                   para("Intro") + para("Deep", "Deep40") + para("Looped", "LoopC"),
+                   {0, 1, 2},
+                   {"01_Intro.docx", "02_Deep.docx", "03_Looped.docx"}},
         break_case{"a paragraph's own page break turned off outweighs its style's",
                    break_kind::page,
                    para("Intro") +
@@ -150,6 +174,23 @@ INSTANTIATE_TEST_SUITE_P(
                    para("Intro") + page_break_run("Two"),
                    {0, 1},
                    {"01_Intro.docx", "02_Two.docx"}},
+        break_case{"an empty w:t is no content: a page break after it, in its run or the "
+                   "next, begins a part",
+                   break_kind::page,
+                   para("Intro") +
+                       "<w:p><w:r><w:t></w:t></w:r><w:r><w:br w:type=\"page\"/>"
+                       "<w:t>Two</w:t></w:r></w:p>" +
+                       "<w:p><w:r><w:t/><w:t xml:space=\"preserve\"></w:t>"
+                       "<w:br w:type=\"page\"/><w:t>Three</w:t></w:r></w:p>",
+                   {0, 1, 2},
+                   {"01_Intro.docx", "02_Two.docx", "03_Three.docx"}},
+        break_case{"a page break after a space cuts nowhere",
+                   break_kind::page,
+                   para("Intro") +
+                       "<w:p><w:r><w:t xml:space=\"preserve\"> </w:t><w:br w:type=\"page\"/>"
+                       "<w:t>Same part</w:t></w:r></w:p>",
+                   {0},
+                   {"01_Intro.docx"}},
         break_case{"a page break after text, or in a table cell, cuts nowhere",
                    break_kind::page,
                    para("Intro") + "<w:p><w:r><w:t>Text</w:t><w:br w:type=\"page\"/></w:r></w:p>" +
@@ -174,6 +215,70 @@ INSTANTIATE_TEST_SUITE_P(
                    page_break_before("One") + para("x") + only_page_break + body_section,
                    {0},
                    {"01_One.docx"}}),
+    [](const auto& info) { return test::case_name(info.index, info.param.what); });
+
+// A w:pageBreakBefore's w:val, read as an on/off value: only "true", "on" and "1" (or no value)
+// say on; every other value says off, as word processors read it, on the paragraph and on its
+// style alike.
+struct on_off_case {
+    const char* what;
+    std::optional<std::string> value;  // absent: no w:val
+    bool breaks;
+};
+
+void PrintTo(const on_off_case& c, std::ostream* out) { *out << c.what; }
+
+class page_break_value_test : public ::testing::TestWithParam<on_off_case> {};
+
+std::string page_break_before_valued(const std::optional<std::string>& value) {
+    return value ? "<w:pageBreakBefore w:val=\"" + *value + "\"/>" : "<w:pageBreakBefore/>";
+}
+
+TEST_P(page_break_value_test, is_read_as_the_on_off_type_says) {
+    const on_off_case& c = GetParam();
+    temp_dir dir;
+    const std::string property = page_break_before_valued(c.value);
+    // On the paragraph itself; on the paragraph of a style "Base" starts on a new page, where
+    // it outweighs the style's; and on a style of its own.
+    const std::string styles =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles xmlns:w=\"") + test::w_ns +
+        "\"><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+        "<w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:name w:val=\"Base\"/>"
+        "<w:pPr><w:pageBreakBefore/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Valued\"><w:name w:val=\"Valued\"/>"
+        "<w:pPr>" +
+        property + "</w:pPr></w:style></w:styles>";
+    test::write_docx(dir / "in.docx",
+                     para("Intro") + para_with(property, "Own") +
+                         para_with("<w:pStyle w:val=\"Base\"/>" + property, "Over base") +
+                         para("Styled", "Valued"));
+    auto entries = test::read_zip(dir / "in.docx");
+    for (auto& [name, bytes] : entries) {
+        if (name == "word/styles.xml") bytes = styles;
+    }
+    test::write_zip(dir / "in.docx", entries);
+    const body_plan plan =
+        plan_run(document::wordml_package::open(dir / "in.docx"), {.breaks = break_kind::page}, {})
+            .body;
+    std::vector<std::size_t> starts;
+    for (const auto& part : plan.parts) starts.push_back(part.first_element);
+    const std::vector<std::size_t> expected =
+        c.breaks ? std::vector<std::size_t>{0, 1, 2, 3} : std::vector<std::size_t>{0};
+    EXPECT_EQ(starts, expected);
+    EXPECT_EQ(document::read_style_census(dir / "in.docx").parts_at(break_kind::page),
+              plan.parts.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    values, page_break_value_test,
+    ::testing::Values(on_off_case{"no value", std::nullopt, true},
+                      on_off_case{"true", "true", true}, on_off_case{"on", "on", true},
+                      on_off_case{"1", "1", true}, on_off_case{"false", "false", false},
+                      on_off_case{"off", "off", false}, on_off_case{"0", "0", false},
+                      on_off_case{"yes", "yes", false}, on_off_case{"TRUE", "TRUE", false},
+                      on_off_case{"2", "2", false}, on_off_case{"empty", "", false},
+                      on_off_case{"t", "t", false}, on_off_case{"minus 1", "-1", false}),
     [](const auto& info) { return test::case_name(info.index, info.param.what); });
 
 TEST(break_plan, counts_the_paragraphs_that_break) {

@@ -2,7 +2,8 @@
 // parts put back together give the source: every part reopens, carries every other entry of the
 // source byte for byte, holds its complex fields whole, and the parts' bodies in order are the
 // source's body but for the fields a cut crosses, ended in the part that began them and without
-// their field characters in the part that holds their tail; the style census counts the parts
+// their field characters in the part that holds their tail, and, at page breaks, for the page
+// breaks the parts open without; the style census counts the parts
 // each run writes without running it. Split with the standalone option, the
 // parts reopen and keep the source's text.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 #include "document/xml/xml_walk.h"
+#include "engine/run_plan.h"
 #include "engine/split_run.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
@@ -206,14 +208,42 @@ void end_fields_at_cuts(xmlNode* body, const std::string& ns,
     }
 }
 
+// Drops the page break that is the first content of the paragraph's first run with content
+// (range markers and the properties of runs and paragraph aside), with its run when that holds
+// nothing else: what a part that opens with the paragraph leaves out, found here by XPath.
+void drop_opening_page_break(xmlDoc* tree, const std::string& ns, xmlNode* paragraph) {
+    const char* const nothing =
+        "self::w:rPr or self::w:lastRenderedPageBreak or self::w:t[not(text())]";
+    const test::xpath_query first_content(
+        tree, ns,
+        ("(.//w:r[not(ancestor::w:pPr) and not(ancestor::w:r)]/*[not(" + std::string(nothing) +
+         ")])[1]")
+            .c_str());
+    const auto found = first_content.nodes_from(paragraph);
+    if (found.empty() || !document::is_element(found[0], ns, "br") ||
+        document::attribute(found[0], ns, "type") != "page") {
+        return;
+    }
+    xmlNode* run = found[0]->parent;
+    xmlUnlinkNode(found[0]);
+    xmlFreeNode(found[0]);
+    const test::xpath_query content(tree, ns, ("*[not(" + std::string(nothing) + ")]").c_str());
+    if (content.nodes_from(run).empty()) {
+        xmlUnlinkNode(run);
+        xmlFreeNode(run);
+    }
+}
+
 // Built from the whole tree of the main part, independently of the run's streamed reading. A
-// source's sections are made continuous here, as its parts must already have them, and, given
-// the sizes of the parts it was split into, its fields are ended at the cuts as a split ends
-// them.
+// source's sections are made continuous here, as its parts must already have them; given the
+// sizes of the parts it was split into, its fields are ended at the cuts as a split ends them,
+// and the parts that begin at `opening` (body element places) open without a page break: each
+// one's first paragraph (range markers before it aside) drops its opening break.
 enum class sections_as { found, made_continuous };
 
 body_text read_body(const fs::path& path, sections_as mode,
-                    const std::vector<std::size_t>* part_sizes = nullptr) {
+                    const std::vector<std::size_t>* part_sizes = nullptr,
+                    const std::set<std::size_t>& opening = {}) {
     const auto package = document::wordml_package::open(path);
     package.package.verify_all();
     const auto tree = document::parse_xml(
@@ -230,6 +260,19 @@ body_text read_body(const fs::path& path, sections_as mode,
     }
     body_text text;
     text.fields_whole = fields_whole(body, ns);
+    // A part's opening page break goes before its fields are mended, as a run drops them.
+    std::size_t index = 0;
+    bool opens = false;
+    for (xmlNode* el = body->children; el; el = el->next) {
+        if (el->type != XML_ELEMENT_NODE) continue;
+        opens = opens || opening.contains(index++);
+        const std::string_view name = document::as_view(el->name);
+        // Range markers (bookmarks, comment, permission and move ranges) end in Start or End.
+        if (opens && !(name.ends_with("Start") || name.ends_with("End"))) {
+            if (document::is_element(el, ns, "p")) drop_opening_page_break(tree.get(), ns, el);
+            opens = false;
+        }
+    }
     if (part_sizes) end_fields_at_cuts(body, ns, *part_sizes);
     document::xml_buffer_ptr buf(xmlBufferCreate());
     for (xmlNode* el = body->children; el; el = el->next) {
@@ -273,7 +316,8 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
     const auto source_entries = test::read_zip(d.path);
     const auto main_name = document::wordml_package::open(d.path).main_part->name;
 
-    const auto check_parts = [&](const fs::path& folder, int count) {
+    const auto check_parts = [&](const fs::path& folder, int count,
+                                 const std::set<std::size_t>& opening = {}) {
         // In part order: "100_" sorts before "99_" as text.
         auto names = test::file_names(folder);
         std::stable_sort(names.begin(), names.end(),
@@ -298,7 +342,7 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
                 EXPECT_TRUE(entries[i].second == source_entries[i].second) << entries[i].first;
             }
         }
-        const body_text expected = read_body(d.path, sections_as::made_continuous, &part_sizes);
+        const body_text expected = read_body(d.path, sections_as::made_continuous, &part_sizes, opening);
         const auto at = std::mismatch(joined.begin(), joined.end(), expected.content.begin(),
                                       expected.content.end());
         const auto from = static_cast<std::size_t>(at.first - joined.begin());
@@ -324,7 +368,8 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
     }
 
     // Every document with section or page breaks is split at them too, each element once, in
-    // order, in as many parts as the census counts.
+    // order, in as many parts as the census counts. At page breaks, the parts but the first
+    // open without the page break that only started them on a new page; nothing else differs.
     for (const auto kind : {document::break_kind::section, document::break_kind::page}) {
         if (census.breaks_at(kind) == 0) continue;
         SCOPED_TRACE(kind == document::break_kind::section ? "at section breaks"
@@ -337,7 +382,15 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         run_process(request);
         ASSERT_FALSE(r.failure) << *r.failure;
         EXPECT_EQ(r.finished_count, static_cast<int>(census.parts_at(kind)));
-        check_parts(out.path(), *r.finished_count);
+        std::set<std::size_t> later_parts;
+        if (kind == document::break_kind::page) {
+            const auto plan =
+                plan_run(document::wordml_package::open(d.path), {.breaks = kind}, {}).body;
+            for (std::size_t k = 1; k < plan.parts.size(); ++k) {
+                later_parts.insert(plan.parts[k].first_element);
+            }
+        }
+        check_parts(out.path(), *r.finished_count, later_parts);
     }
 }
 

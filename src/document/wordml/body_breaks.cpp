@@ -1,25 +1,18 @@
 #include "document/wordml/body_breaks.h"
 
-#include <map>
-
 #include "document/xml/xml_names.h"
 
 namespace quirelane::document {
 
 page_break_styles::page_break_styles(const std::vector<style>& styles) {
-    std::map<std::string_view, const style*> by_id;
-    for (const auto& s : styles) by_id.try_emplace(s.id, &s);
-    const auto find = [&by_id](std::string_view id) -> const style* {
-        const auto found = by_id.find(id);
-        return found == by_id.end() ? nullptr : found->second;
-    };
-    for (const auto& s : styles) {
+    // The nearest style of each chain that says.
+    const std::vector<const style*> says = nearest_based_on_each(
+        styles, [](const style& t) { return t.page_break_before.has_value(); });
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        const style& s = styles[i];
         if (s.type != "paragraph") continue;
         paragraph_styles_.insert(s.id);
-        // The nearest style of the chain that says.
-        const style* says = nearest_based_on(
-            &s, find, [](const style& t) { return t.page_break_before.has_value(); });
-        if (says && *says->page_break_before) breaking_.insert(s.id);
+        if (says[i] && *says[i]->page_break_before) breaking_.insert(s.id);
     }
     if (const style* d = default_paragraph_style(styles))
         default_breaks_ = breaking_.contains(d->id);
@@ -43,6 +36,7 @@ void break_reader::start(int depth, std::string_view local_name, std::string_vie
         first_content_breaks_ = false;
         page_breaks_ = 0;
         other_content_ = false;
+        in_text_ = false;
         return;
     }
     if (!wants(depth)) return;
@@ -74,7 +68,10 @@ void break_reader::start(int depth, std::string_view local_name, std::string_vie
         if (local_name == "r") run_depth_ = depth;
         return;
     }
-    if (depth != run_depth_ + 1 || local_name == "rPr" || local_name == "lastRenderedPageBreak") {
+    if (depth != run_depth_ + 1 || is_run_formatting(local_name)) return;
+    // Text is content once it has a character; an empty w:t is none.
+    if (local_name == "t") {
+        in_text_ = true;
         return;
     }
     const bool page_break = local_name == "br" && attributes.find("type", ns_) == "page";
@@ -87,6 +84,12 @@ void break_reader::start(int depth, std::string_view local_name, std::string_vie
     } else {
         other_content_ = true;
     }
+}
+
+void break_reader::text(int depth, std::string_view text) {
+    if (!in_text_ || text.empty() || depth != run_depth_ + 1) return;
+    content_seen_ = true;
+    other_content_ = true;
 }
 
 void break_reader::element_ended() {

@@ -25,11 +25,19 @@ struct element_breaks {
     // A paragraph whose own w:pPr holds a w:sectPr: its section ends with it.
     bool section_break = false;
     // A paragraph that starts on a new page: its own w:pageBreakBefore, or its style's through
-    // w:basedOn, says so, or the first content of its first run with content is a page break.
+    // w:basedOn, says so, or the first content of its first run with content is a page break
+    // (an empty w:t is no content).
     bool page_break_before = false;
     // A paragraph whose runs hold page breaks and nothing else: the end of a blank page.
     bool only_page_break = false;
 };
+
+// Whether a run's child of this name in the main namespace is no content: the run's
+// properties, or the mark where a word processor last rendered a page break. (A w:t is content
+// only once it holds a character.)
+inline bool is_run_formatting(std::string_view local_name) {
+    return local_name == "rPr" || local_name == "lastRenderedPageBreak";
+}
 
 // The paragraph styles that start their paragraphs on a new page, w:basedOn followed: a
 // style's own w:pageBreakBefore counts, else the nearest style it is based on that has one.
@@ -64,9 +72,12 @@ class break_reader {
                const sax_attributes& attributes);
     void end(int depth) {
         if (depth == 1) in_properties_ = false;
+        if (depth == run_depth_ + 1) in_text_ = false;
         if (depth == run_depth_) run_depth_ = -1;
         if (depth == 0) element_ended();
     }
+    // Character data of the element at `depth`.
+    void text(int depth, std::string_view text);
     // The breaks of the element that ended last (valid after its end at depth 0).
     const element_breaks& breaks() const { return breaks_; }
 
@@ -85,6 +96,7 @@ class break_reader {
     bool first_content_breaks_ = false;
     std::size_t page_breaks_ = 0;
     bool other_content_ = false;
+    bool in_text_ = false;  // in a w:t of the run, not yet known to hold text
 };
 
 // Where a run at breaks of one kind begins its parts, given each body element in order.

@@ -144,6 +144,16 @@ void scan_end(void* ctx) {
     --scan.depth;
 }
 
+// Text matters only to the page breaks: a page break after an empty w:t still starts its
+// paragraph on a new page.
+void scan_text(void* ctx, const xmlChar* text, int length) {
+    auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
+    if (scan.in_body && scan.depth >= 3) {
+        scan.breaks->text(scan.depth - 3, std::string_view(reinterpret_cast<const char*>(text),
+                                                           static_cast<std::size_t>(length)));
+    }
+}
+
 // Called by libxml2: what the scan throws (memory running out) ends the parse and is thrown
 // from it, never through libxml2's frames.
 void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri, int,
@@ -158,6 +168,14 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar
 void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     try {
         scan_end(ctx);
+    } catch (...) {
+        record_failure();
+    }
+}
+
+void on_text(void* ctx, const xmlChar* text, int length) {
+    try {
+        scan_text(ctx, text, length);
     } catch (...) {
         record_failure();
     }
@@ -193,6 +211,8 @@ style_census read_style_census(const std::filesystem::path& path) {
     xmlSAXHandler sax{};
     sax.startElementNs = on_start;
     sax.endElementNs = on_end;
+    sax.characters = on_text;
+    sax.cdataBlock = on_text;
     body_paragraph_scan scan(pkg.styles);
     consume_while_inflating(
         pkg.package, main, limits::max_parsed_part_bytes,

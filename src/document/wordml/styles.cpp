@@ -41,7 +41,7 @@ void read_paragraph_properties(xmlNode* properties, const std::string& ns, style
     for (xmlNode* c = properties->children; c; c = c->next) {
         if (is_element(c, ns, "pageBreakBefore")) {
             const auto value = attribute(c, ns, "val");
-            s.page_break_before = value ? is_on(*value) : true;
+            s.page_break_before = is_on(value);
         }
         if (is_element(c, ns, "outlineLvl")) {
             const auto level = attribute(c, ns, "val");
@@ -82,7 +82,7 @@ std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_name
         s.id = attribute(n, main_namespace, "styleId").value_or("");
         s.type = attribute(n, main_namespace, "type").value_or("paragraph");
         const auto def = attribute(n, main_namespace, "default");
-        s.is_default = def && (*def == "1" || *def == "true" || *def == "on");
+        s.is_default = def && on_off_value(*def);
         bool named = false;
         for (xmlNode* c = n->children; c; c = c->next) {
             if (!named && is_element(c, main_namespace, "name")) {
@@ -128,19 +128,28 @@ std::optional<std::string> paragraph_style_name(const std::vector<style>& styles
     return found->name;
 }
 
+std::vector<std::size_t> based_on_places(const std::vector<style>& styles) {
+    std::map<std::string_view, std::size_t> by_id;
+    for (std::size_t i = 0; i < styles.size(); ++i) by_id.try_emplace(styles[i].id, i);
+    std::vector<std::size_t> places(styles.size(), styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        if (styles[i].based_on.empty()) continue;
+        if (const auto found = by_id.find(styles[i].based_on); found != by_id.end()) {
+            places[i] = found->second;
+        }
+    }
+    return places;
+}
+
 std::map<std::string, int, std::less<>> heading_levels(const std::vector<style>& styles) {
-    std::map<std::string_view, const style*> by_id;
-    for (const auto& s : styles) by_id.try_emplace(s.id, &s);
-    const auto find = [&by_id](std::string_view id) -> const style* {
-        const auto found = by_id.find(id);
-        return found == by_id.end() ? nullptr : found->second;
-    };
+    const std::vector<const style*> outlined_by =
+        nearest_based_on_each(styles, [](const style& t) { return t.outline_level.has_value(); });
     std::map<std::string, int, std::less<>> levels;
-    for (const auto& s : styles) {
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        const style& s = styles[i];
         if (s.type != "paragraph") continue;
         std::optional<int> level;
-        if (const style* outlined = nearest_based_on(
-                &s, find, [](const style& t) { return t.outline_level.has_value(); })) {
+        if (const style* outlined = outlined_by[i]) {
             if (*outlined->outline_level < 9) level = *outlined->outline_level + 1;
         } else if (s.name && s.name->size() == 9 && s.name->starts_with("Heading ") &&
                    (*s.name)[8] >= '1' && (*s.name)[8] <= '9') {

@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,12 +57,14 @@ std::map<std::string, int, std::less<>> heading_levels(const std::vector<style>&
 // The style of that id, or nullptr.
 const style* find_style(const std::vector<style>& styles, std::string_view id);
 
-// How many styles a w:basedOn chain is followed through, so that a chain that loops ends.
+// How many styles a w:basedOn chain is followed through by nearest_based_on, so that a chain
+// that loops ends.
 inline constexpr int max_style_chain = 32;
 
 // The first style of the w:basedOn chain from `s` (itself first) for which `has` holds, each
 // next style found by `find` (its id in, the style or nullptr out); nullptr when none does
-// within max_style_chain styles.
+// within max_style_chain styles. Where every style is asked, nearest_based_on_each follows
+// every chain whole.
 template <typename Find, typename Has>
 const style* nearest_based_on(const style* s, Find&& find, Has&& has) {
     for (int step = 0; s && step < max_style_chain; ++step) {
@@ -69,6 +72,49 @@ const style* nearest_based_on(const style* s, Find&& find, Has&& has) {
         s = s->based_on.empty() ? nullptr : find(s->based_on);
     }
     return nullptr;
+}
+
+// For every style, by its place in `styles`, the place of the style its w:basedOn names (the
+// first style of that id), or `styles.size()` when it names none that exists.
+std::vector<std::size_t> based_on_places(const std::vector<style>& styles);
+
+// For every style, by its place in `styles`, the first style of its w:basedOn chain (itself
+// first) for which `has` holds, or nullptr when none does. A chain is followed however long it
+// is; one that loops ends where it comes back to a style it has passed. Each style is looked at
+// once, however many chains pass through it.
+template <typename Has>
+std::vector<const style*> nearest_based_on_each(const std::vector<style>& styles, Has&& has) {
+    const std::size_t none = styles.size();
+    const std::vector<std::size_t> next = based_on_places(styles);
+    std::vector<const style*> nearest(styles.size(), nullptr);
+    // 0: not reached yet, 1: on the chain being followed, 2: known.
+    std::vector<unsigned char> state(styles.size(), 0);
+    std::vector<std::size_t> chain;
+    for (std::size_t first = 0; first < styles.size(); ++first) {
+        const style* found = nullptr;
+        std::size_t i = first;
+        while (i != none && state[i] == 0) {
+            if (has(styles[i])) {
+                found = &styles[i];
+                break;
+            }
+            state[i] = 1;
+            chain.push_back(i);
+            i = next[i];
+        }
+        // Ended at a style that says, at one already known, at the chain's end or on a loop.
+        if (!found && i != none && state[i] == 2) found = nearest[i];
+        if (found && i != none && state[i] != 1) {
+            nearest[i] = found;
+            state[i] = 2;
+        }
+        for (const std::size_t on : chain) {
+            nearest[on] = found;
+            state[on] = 2;
+        }
+        chain.clear();
+    }
+    return nearest;
 }
 
 // A paragraph's first style reference: the value of the first w:pStyle below it in document

@@ -75,10 +75,14 @@ inline bool is_element(const xmlNode* node, std::string_view ns, std::string_vie
            as_view(node->name) == local_name && as_view(node->ns->href) == ns;
 }
 
-// An on/off property's w:val: absent, or anything but a false spelling, means on.
-inline bool is_on(std::optional<std::string_view> value) {
-    return !value || !(*value == "0" || *value == "false" || *value == "off");
+// A value of the on/off type: "true", "on" and "1" say on; "false", "off", "0" and every value
+// the type does not have ("yes", "TRUE", "") say off, as word processors read them.
+inline bool on_off_value(std::string_view value) {
+    return value == "1" || value == "true" || value == "on";
 }
+
+// An on/off property's w:val: absent means on, else what the value says.
+inline bool is_on(std::optional<std::string_view> value) { return !value || on_off_value(*value); }
 
 // The value of the attribute `local_name` in namespace `ns`, if present.
 inline std::optional<std::string> attribute(const xmlNode* node, const std::string& ns,

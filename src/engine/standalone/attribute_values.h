@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "document/xml/xml_names.h"
+
 namespace quirelane::engine::standalone {
 
 // A decimal attribute value, whole or not at all.
@@ -14,9 +16,9 @@ inline std::optional<int> whole_number(std::string_view text) {
     return value;
 }
 
-// An on/off attribute value that says on.
-inline bool is_on(std::optional<std::string_view> value) {
-    return value && (*value == "1" || *value == "true" || *value == "on");
+// An on/off attribute that says on: absent, it says off (unlike a property's w:val).
+inline bool attribute_on(std::optional<std::string_view> value) {
+    return value && document::on_off_value(*value);
 }
 
 }  // namespace quirelane::engine::standalone

@@ -65,7 +65,7 @@ void note_census::element(const met_element& e) {
     if (e.local_name == "footnoteReference" || e.local_name == "endnoteReference") {
         // A note given its own mark takes no number; a copy of a note's reference in another
         // branch of the same content is the same note.
-        if (is_on(e.value("customMarkFollows")) || e.step.replayed) return;
+        if (attribute_on(e.value("customMarkFollows")) || e.step.replayed) return;
         (e.local_name == "footnoteReference" ? footnotes_ : endnotes_).push_back(e.body_element);
     } else if (e.local_name == "numRestart") {
         if (e.value("val").value_or("continuous") != "continuous") restart_in_sections_ = true;
