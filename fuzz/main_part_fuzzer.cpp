@@ -37,10 +37,13 @@ const char* const main_rels =
     "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
     "relationships/footnotes\" Target=\"footnotes.xml\"/>"
     "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-    "relationships/image\" Target=\"media/image1.png\"/></Relationships>";
+    "relationships/image\" Target=\"media/image1.png\"/>"
+    "<Relationship Id=\"rId6\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/header\" Target=\"header1.xml\"/></Relationships>";
 // What a standalone split reads beside the main part: lists (one numbered through the heading
-// style, and a style based on it that starts a new page), note settings and notes, and an image
-// a part may or may not reach; a note links to a bookmark the body may hold in another part.
+// style, and a style based on it that starts a new page), note settings and notes, an image and
+// a header a part may or may not reach (a section inherits its header from the one before); a
+// note links to a bookmark the body may hold in another part.
 const char* const numbering =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering "
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -67,6 +70,10 @@ const char* const footnotes =
     "<w:footnote w:id=\"2\"><w:p><w:hyperlink w:anchor=\"b\"><w:r><w:t>two</w:t></w:r>"
     "</w:hyperlink><w:fldSimple w:instr=\" REF b \"><w:r><w:t>b</w:t></w:r></w:fldSimple>"
     "</w:p></w:footnote></w:footnotes>";
+const char* const header =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr "
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:p><w:r><w:t>header</w:t></w:r></w:p></w:hdr>";
 const char* const styles =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles "
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -87,6 +94,7 @@ void write_package(const std::filesystem::path& path, const std::string& main_pa
         {"word/settings.xml", settings},
         {"word/footnotes.xml", footnotes},
         {"word/media/image1.png", "not really a picture"},
+        {"word/header1.xml", header},
     };
     int code = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);

@@ -1,8 +1,6 @@
 #include "engine/standalone/uses.h"
 
-#include "document/c_handles.h"
 #include "document/xml/xml_names.h"
-#include "document/xml/xml_walk.h"
 
 namespace quirelane::engine::standalone {
 
@@ -32,22 +30,6 @@ void use_census::plan(const part_layout& layout, standalone_plan& plan) {
         first_elements.push_back(layout.first_element(k));
     uses_.set_parts(std::move(first_elements));
     plan.uses = std::move(uses_);
-    for (auto& part : plan.parts) {
-        if (!part.final_section) continue;
-        for (xmlNode* n = part.final_section; n;
-             n = document::next_element(n, part.final_section)) {
-            for (xmlAttr* a = n->properties; a; a = a->next) {
-                if (a->ns &&
-                    (document::as_view(a->ns->href) ==
-                         document::transitional_relationships_namespace ||
-                     document::as_view(a->ns->href) == document::strict_relationships_namespace)) {
-                    const document::xml_char_ptr id(
-                        xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
-                    part.section_relationship_ids.insert(std::string(document::as_view(id.get())));
-                }
-            }
-        }
-    }
 }
 
 }  // namespace quirelane::engine::standalone
