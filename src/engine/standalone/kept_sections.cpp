@@ -71,6 +71,10 @@ note_restart note_restart_named(std::string_view value) {
 
 void kept_sections::add(const xmlNode* properties, std::size_t element, const std::string& ns) {
     const std::size_t index = breaks_.size();
+    // References and states are told by 32-bit places: far more than a main part can hold.
+    if (references_.size() > no_reference / 2 || breaks_.size() > no_reference / 2) {
+        throw error("the body has too many section breaks to keep");
+    }
     xmlNode* const copy = copies_.keep(properties);
     struct dropped {
         document::kept_elements& copies;
@@ -108,7 +112,8 @@ void kept_sections::add(const xmlNode* properties, std::size_t element, const st
         const section_reference& inherited = references_[shown_[kind]];
         if (!inherited.id.empty()) add_reference(copy, inherited);
     }
-    kept.shown = shown_;
+    if (shown_states_.empty() || shown_states_.back() != shown_) shown_states_.push_back(shown_);
+    kept.shown = static_cast<std::uint32_t>(shown_states_.size() - 1);
     kept.notes = {own_numbering(copy, "footnotePr", ns), own_numbering(copy, "endnotePr", ns)};
 
     document::part_references refs;
@@ -120,7 +125,9 @@ void kept_sections::add(const xmlNode* properties, std::size_t element, const st
     }
 
     document::element_serialiser serialiser;
-    kept.text = texts_.add(serialiser.serialise(copy->doc, copy));
+    const document::text_store::place text = texts_.add(serialiser.serialise(copy->doc, copy));
+    kept.text_begin = text.offset;
+    texts_end_ = text.offset + text.size;
     breaks_.push_back(kept);
 }
 
@@ -136,7 +143,7 @@ std::string kept_sections::edited_text(std::size_t i,
         }
     }
     wrapped += ">";
-    texts_.append_to(wrapped, breaks_[i].text);
+    texts_.append_to(wrapped, text_place(i));
     wrapped += "</kept>";
     const document::xml_doc_ptr doc = document::parse_xml(wrapped, "section properties");
     xmlNode* section = xmlDocGetRootElement(doc.get())->children;
@@ -157,9 +164,14 @@ void kept_sections::add_relationship_ids(std::size_t i, std::set<std::string>& i
     }
 }
 
+document::text_store::place kept_sections::text_place(std::size_t i) const {
+    const std::uint64_t end = i + 1 < breaks_.size() ? breaks_[i + 1].text_begin : texts_end_;
+    return {breaks_[i].text_begin, static_cast<std::size_t>(end - breaks_[i].text_begin)};
+}
+
 std::vector<const section_reference*> kept_sections::inherited(std::size_t i) const {
     std::vector<const section_reference*> out;
-    for (const std::uint32_t shown : breaks_[i].shown) {
+    for (const std::uint32_t shown : shown_states_[breaks_[i].shown]) {
         if (shown != no_reference && references_[shown].section != i &&
             !references_[shown].id.empty()) {
             out.push_back(&references_[shown]);

@@ -47,14 +47,16 @@ inline constexpr std::uint32_t no_reference = UINT32_MAX;
 // A section break of the body as the first pass met it, kept small.
 struct section_break {
     std::size_t element = 0;  // the body element it ends
-    // Its properties made continuous, naming every header and footer reference the section
-    // shows: those it inherits from the sections before it as well as its own.
-    document::text_store::place text;
-    std::array<own_note_numbering, 2> notes;  // footnotes, endnotes
-    // The reference each kind shows, its own or inherited, by its place in the references.
-    std::array<std::uint32_t, reference_kinds> shown{};
+    // Where the text of its properties begins in the table's store, up to the next break's:
+    // made continuous, naming every header and footer reference the section shows, those it
+    // inherits from the sections before it as well as its own.
+    std::uint64_t text_begin = 0;
     // The relationship ids its text names: a stretch of the table's ids, up to the next break's.
     std::size_t ids_begin = 0;
+    std::array<own_note_numbering, 2> notes;  // footnotes, endnotes
+    // The references each kind shows, its own or inherited, by its place among the table's
+    // states, which change only at a break that names references.
+    std::uint32_t shown = 0;
 };
 
 // The body's section breaks in body order, each as text (in a temporary file once there are
@@ -77,7 +79,7 @@ class kept_sections {
     const std::deque<section_reference>& references() const { return references_; }
 
     // The text of break `i`.
-    std::string text(std::size_t i) const { return texts_.text(breaks_[i].text); }
+    std::string text(std::size_t i) const { return texts_.text(text_place(i)); }
     // The text of break `i` after `edit` has changed a tree of it.
     std::string edited_text(std::size_t i, const std::function<void(xmlNode*)>& edit) const;
     // Adds the relationship ids break `i` names to `ids`.
@@ -86,7 +88,12 @@ class kept_sections {
     std::vector<const section_reference*> inherited(std::size_t i) const;
 
   private:
+    using shown_references = std::array<std::uint32_t, reference_kinds>;
+    document::text_store::place text_place(std::size_t i) const;
+
     std::deque<section_break> breaks_;
+    std::deque<shown_references> shown_states_;
+    std::uint64_t texts_end_ = 0;
     std::deque<section_reference> references_;
     std::string ids_;  // each id followed by a zero byte
     document::text_store texts_{document::limits::mib};
@@ -94,8 +101,8 @@ class kept_sections {
     // namespace declarations, in whose scope the texts are read again.
     document::kept_elements copies_;
     // The reference each kind shows after the last break, by its place in references_.
-    std::array<std::uint32_t, reference_kinds> shown_{no_reference, no_reference, no_reference,
-                                                      no_reference, no_reference, no_reference};
+    shown_references shown_{no_reference, no_reference, no_reference,
+                            no_reference, no_reference, no_reference};
 };
 
 // Gives `properties` (a w:sectPr) the header or footer reference `reference`, after the
