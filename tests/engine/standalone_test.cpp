@@ -548,6 +548,54 @@ INSTANTIATE_TEST_SUITE_P(
                        {"header3.xml", "footer1.xml"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A mail merge of thousands of letters: the section properties are kept as text, past the
+// store's memory bound in its temporary file, and each letter still ends with its own section,
+// naming the header the first letter named, and keeps that header.
+TEST(standalone, thousands_of_letters_each_end_with_their_own_section) {
+    temp_dir dir;
+    constexpr int letters = 5000;
+    const auto page = [](int letter) {
+        return "<w:type w:val=\"nextPage\"/><w:pgSz w:w=\"" + std::to_string(10000 + letter) +
+               "\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+               "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
+               "<w:cols w:space=\"720\"/><w:docGrid w:linePitch=\"360\"/>";
+    };
+    std::string body;
+    for (int letter = 0; letter < letters; ++letter) {
+        body += plain("Dear " + std::to_string(letter)) +
+                section_break((letter == 0 ? header_one : "") + page(letter));
+    }
+    test::standalone::write_document_with_headers(dir / "in.docx", body + "<w:sectPr/>");
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    const std::atomic<bool> is_running{true};
+    test::recording_receiver r;
+    auto request = test::run_request(dir / "in.docx", "", out, is_running, r);
+    request.standalone = true;
+    request.breaks = document::break_kind::section;
+    run_process(request);
+    ASSERT_FALSE(r.failure) << *r.failure;
+    // The parts by their number, which the names begin with.
+    std::map<int, std::string> names;
+    for (const auto& name : file_names(out)) names[std::stoi(name)] = name;
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(letters));
+    for (int letter = 0; letter < letters; ++letter) {
+        const auto part = out / names[letter + 1];
+        const std::string xml = body_inner_xml(read_entry(part, "word/document.xml"));
+        std::string section = page(letter);
+        section.replace(section.find("nextPage"), 8, "continuous");
+        // The last letter's section goes on to the body's own section properties.
+        const std::string expected =
+            "<w:sectPr>" + header_one +
+            (letter + 1 < letters ? section : "<w:type w:val=\"continuous\"/>") + "</w:sectPr>";
+        ASSERT_TRUE(xml.ends_with("</w:p>" + expected)) << letter << ": " << xml;
+        ASSERT_NE(xml.find("<w:pPr><w:sectPr>" + header_one + section + "</w:sectPr>"),
+                  std::string::npos)
+            << letter << ": " << xml;
+        ASSERT_FALSE(read_entry(part, "word/header1.xml").empty()) << letter;
+    }
+}
+
 TEST(standalone, a_marker_whose_other_end_went_to_another_part_is_left_out) {
     temp_dir dir;
     write_document(dir / "in.docx",
