@@ -32,9 +32,11 @@ struct added_list {
 
 // What a standalone run changes in each part, beyond its body's elements.
 struct standalone_part {
-    // Lists: added to the numbering part; the list instances the part's body names.
+    // Lists: added to the numbering part; the list instances the part's body names, each once,
+    // in order (a set of its own for each part would take twice the room of a part that names
+    // none).
     std::vector<added_list> lists;
-    std::set<std::string> num_ids;
+    std::vector<std::string> num_ids;
     // Notes: the first footnote's and endnote's numbers, when they are not 1.
     std::optional<int> footnote_start;
     std::optional<int> endnote_start;
