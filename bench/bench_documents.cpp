@@ -60,6 +60,7 @@ std::string generated_main_part(const std::string& base, const document_shape& s
             out += e % 10 == 0 ? text.table() : text.paragraph();
         }
     }
+    for (int s = 1; s <= shape.section_ends; ++s) out += text.section_end(s);
     out += base.substr(section);
     return out;
 }

@@ -63,10 +63,15 @@ void print_line(const char* label, const qb::measurement& m, const char* note) {
                 m.cpu_seconds, m.peak_megabytes, note);
 }
 
-// Splits the document at Heading 1, with `option` when there is one, and does its floor work,
-// alternately, `rounds` times each.
+// The options that cut at Heading 1, and those that cut at every section break.
+const std::vector<std::string> at_heading = {"--style", "Heading 1"};
+const std::vector<std::string> at_section_breaks = {"--at", "section-break"};
+
+// Splits the document where `cut` says (at Heading 1 unless told), with `option` when there is
+// one, and does its floor work, alternately, `rounds` times each.
 result measure_split(const fs::path& split, const fs::path& dir, const qb::bench_document& d,
-                     const std::string& option = {}) {
+                     const std::string& option = {},
+                     const std::vector<std::string>& cut = at_heading) {
     const fs::path source = dir / d.file_name;
     const std::string key = std::string(d.key) + option;
     const fs::path out = dir / ("out-" + key);
@@ -80,9 +85,10 @@ result measure_split(const fs::path& split, const fs::path& dir, const qb::bench
     std::vector<std::uintmax_t> sizes;
     for (int round = 0; round < rounds; ++round) {
         empty_folder(out);
-        std::vector<std::string> command = {split.string(), "--style",    "Heading 1",
-                                            "--out",        out.string(), source.string()};
-        if (!option.empty()) command.insert(command.begin() + 1, option);
+        std::vector<std::string> command = {split.string()};
+        command.insert(command.end(), cut.begin(), cut.end());
+        if (!option.empty()) command.push_back(option);
+        command.insert(command.end(), {"--out", out.string(), source.string()});
         splits.push_back(qb::run_program(command));
         sizes = file_sizes(out);
 
@@ -107,10 +113,14 @@ result measure_split(const fs::path& split, const fs::path& dir, const qb::bench
     r.split = qb::best_of(splits);
     r.floor = qb::best_of(floors);
 
-    std::printf(
-        "%s%s%s: %d parts, main part %.1f MiB inflated, source %.1f MiB, outputs %.1f MiB\n",
-        d.file_name, option.empty() ? "" : " ", option.c_str(), r.parts, r.main_part_mib,
-        static_cast<double>(fs::file_size(source)) / mib, r.output_mib);
+    std::string options;
+    if (cut != at_heading) {
+        for (const auto& o : cut) options += " " + o;
+    }
+    if (!option.empty()) options += " " + option;
+    std::printf("%s%s: %d parts, main part %.1f MiB inflated, source %.1f MiB, outputs %.1f MiB\n",
+                d.file_name, options.c_str(), r.parts, r.main_part_mib,
+                static_cast<double>(fs::file_size(source)) / mib, r.output_mib);
     print_line("split", r.split, "");
     print_line("floor", r.floor,
                media ? "  (copy the source once per part)"
@@ -169,11 +179,16 @@ int main(int argc, char** argv) {
         // A standalone split of the text-heavy document, held against the same kind of floor.
         const qb::bench_document text_document = qb::bench_documents()[0];
         const result standalone = measure_split(split, dir, text_document, "--standalone");
+        // A mail merge's letters, split at every section break, standing alone and not.
+        const qb::bench_document sections = qb::sections_document();
+        const result at_breaks = measure_split(split, dir, sections, {}, at_section_breaks);
+        const result standalone_at_breaks =
+            measure_split(split, dir, sections, "--standalone", at_section_breaks);
         const list_result listing = measure_list_styles(split, dir / "text-heavy.docx");
 
         std::printf("peak memory (goal: under %.0f MiB for any document)\n", memory_goal_mib);
         const auto print_peak = [](const std::string& label, const result& r) {
-            std::printf("  %-33s %7.1f MiB for a main part of %7.1f MiB%s\n", label.c_str(),
+            std::printf("  %-45s %7.1f MiB for a main part of %7.1f MiB%s\n", label.c_str(),
                         r.split.peak_megabytes, r.main_part_mib,
                         r.split.peak_megabytes < memory_goal_mib ? "" : "  (over the goal)");
         };
@@ -181,6 +196,9 @@ int main(int argc, char** argv) {
             print_peak(d.file_name, results[d.key]);
         }
         print_peak(std::string(text_document.file_name) + " --standalone", standalone);
+        print_peak(std::string(sections.file_name) + " at section breaks", at_breaks);
+        print_peak(std::string(sections.file_name) + " at section breaks --standalone",
+                   standalone_at_breaks);
 
         const result& text = results["text"];
         const result& text_4k = results["text-4k"];
@@ -198,6 +216,9 @@ int main(int argc, char** argv) {
         print_ratio("long-heading", results["long-heading"].split, results["long-heading"].floor);
         print_ratio("text", text.split, text.floor);
         print_ratio("text --standalone", standalone.split, standalone.floor);
+        print_ratio("sections", at_breaks.split, at_breaks.floor);
+        print_ratio("sections --standalone", standalone_at_breaks.split,
+                    standalone_at_breaks.floor);
         print_ratio("list-styles", listing.list, listing.inflate);
     } catch (const std::exception& e) {
         std::cerr << "quirelane-bench: " << e.what() << "\n";

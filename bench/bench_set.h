@@ -27,4 +27,10 @@ inline constexpr std::array<bench_document, 5> bench_documents() {
     }};
 }
 
+// sections: 100,000 paragraphs that each end a section of their own, split at every section
+// break, standing alone and not.
+inline constexpr bench_document sections_document() {
+    return {"sections", "sections.docx", {0, 0, 0, 0, 0, 0, 100000}};
+}
+
 }  // namespace quirelane::bench

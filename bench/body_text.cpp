@@ -48,6 +48,21 @@ std::string body_text::heading(int number) {
     return out;
 }
 
+std::string body_text::section_end(int number) {
+    std::string out;
+    append_paragraph_open(out, next());
+    out +=
+        "<w:pPr><w:sectPr><w:type w:val=\"nextPage\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+        "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
+        "w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:cols w:space=\"720\"/>"
+        "<w:docGrid w:linePitch=\"360\"/></w:sectPr></w:pPr><w:r><w:t>Letter ";
+    out += std::to_string(number);
+    out += ' ';
+    append_words(out, 3);
+    out += "</w:t></w:r></w:p>";
+    return out;
+}
+
 std::string body_text::long_heading(int runs, int words_per_run) {
     std::string out;
     append_paragraph_open(out, next());

@@ -17,6 +17,10 @@ class body_text {
     // A Heading 1 paragraph of `runs` runs of `words_per_run` words each.
     std::string long_heading(int runs, int words_per_run);
 
+    // A letter's closing paragraph "Letter <number>" and a few words, which ends a section of
+    // its own that starts on a new page, with the page setup a word processor writes.
+    std::string section_end(int number);
+
     // A paragraph of 38 words in plain, bold and italic runs.
     std::string paragraph();
 

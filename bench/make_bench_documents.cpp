@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "bench_documents.h"
 #include "bench_set.h"
@@ -16,7 +17,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path base = argv[1];
     const std::filesystem::path dir = argv[2];
     try {
-        for (const qb::bench_document& d : qb::bench_documents()) {
+        const auto set = qb::bench_documents();
+        std::vector<qb::bench_document> documents(set.begin(), set.end());
+        documents.push_back(qb::sections_document());
+        for (const qb::bench_document& d : documents) {
             qb::write_bench_document(base, d.shape, dir / d.file_name);
             std::cout << "wrote " << (dir / d.file_name).string() << " ("
                       << std::filesystem::file_size(dir / d.file_name) << " bytes)\n";

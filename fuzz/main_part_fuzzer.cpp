@@ -59,11 +59,13 @@ const char* const main_rels =
     "relationships/subDocument\" Target=\"chapters\\ch 1.docx#b\" TargetMode=\"External\"/>"
     "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
     "relationships/hyperlink\" Target=\"../shared/b.docx\" TargetMode=\"External\"/>"
-    "</Relationships>";
+    "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/header\" Target=\"header1.xml\"/></Relationships>";
 // What a standalone split reads beside the main part: a sub-document and a hyperlink beside the
-// source (rId6, rId7), lists (one numbered through the heading
-// style, and a style based on it that starts a new page), note settings and notes, and an image
-// a part may or may not reach; a note links to a bookmark the body may hold in another part.
+// source (rId6, rId7), lists (one numbered through the heading style, and a style based on it
+// that starts a new page), note settings and notes, an image and a header (rId8) a part may or
+// may not reach (a section inherits its header from the one before); a note links to a bookmark
+// the body may hold in another part.
 const char* const numbering =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering "
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -90,6 +92,10 @@ const char* const footnotes =
     "<w:footnote w:id=\"2\"><w:p><w:hyperlink w:anchor=\"b\"><w:r><w:t>two</w:t></w:r>"
     "</w:hyperlink><w:fldSimple w:instr=\" REF b \"><w:r><w:t>b</w:t></w:r></w:fldSimple>"
     "</w:p></w:footnote></w:footnotes>";
+const char* const header =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr "
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:p><w:r><w:t>header</w:t></w:r></w:p></w:hdr>";
 const char* const styles =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles "
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -114,6 +120,7 @@ void write_package(const std::filesystem::path& path, const std::string& main_pa
         {"_xmlsignatures/origin.sigs", ""},
         {"_xmlsignatures/_rels/origin.sigs.rels", origin_rels},
         {"_xmlsignatures/sig1.xml", "<Signature/>"},
+        {"word/header1.xml", header},
     };
     int code = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);

@@ -55,8 +55,7 @@ struct standalone_run {
     document::copy_changes changes(std::size_t k, const std::string& source_folder) const {
         const standalone_part& part = plan.parts[k];
         document::part_references refs = outside_body;
-        refs.relationship_ids.insert(part.section_relationship_ids.begin(),
-                                     part.section_relationship_ids.end());
+        standalone::add_section_relationship_ids(plan, k, refs.relationship_ids);
         plan.uses.add_to(k, refs);
         std::vector<document::added_relationship> links;
         for (const auto& [id, file] : part.links) links.push_back({id, hyperlink_type, file, true});
@@ -217,8 +216,7 @@ class part_writer final : public document::child_observer, public document::chil
     void save_part() {
         if (standalone_) {
             // A part on its own ends with the section properties of its own last section.
-            pipeline_.append(
-                standalone::final_section_text(standalone_->plan.parts[part_number()]));
+            pipeline_.append(standalone::final_section_text(standalone_->plan, part_number()));
         } else if (!plan_.body_section_properties.empty()) {
             pipeline_.append(plan_.body_section_properties.back());
         }

@@ -103,6 +103,51 @@ void write_document(const std::filesystem::path& path, const std::string& body, 
          {"word/footnotes.xml", footnotes.empty() ? footnotes_part(notes) : footnotes}});
 }
 
+void write_document_with_headers(const std::filesystem::path& path, const std::string& body) {
+    struct story {
+        std::string id, kind, entry, text;
+    };
+    const std::vector<story> stories = {{"rIdH1", "header", "header1.xml", "Header one"},
+                                        {"rIdH2", "header", "header2.xml", "Header two"},
+                                        {"rIdH3", "header", "header3.xml", "First page header"},
+                                        {"rIdF1", "footer", "footer1.xml", "Footer one"},
+                                        {"rIdF2", "footer", "footer2.xml", "Even page footer"}};
+    const std::string package_ns = "http://schemas.openxmlformats.org/package/2006/";
+    const std::string office_ns = "http://schemas.openxmlformats.org/officeDocument/2006/";
+    std::string types = "<Types xmlns=\"" + package_ns +
+                        "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
+                        "vnd.openxmlformats-package.relationships+xml\"/>"
+                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>";
+    std::string relationships = "<Relationships xmlns=\"" + package_ns +
+                                "relationships\"><Relationship Id=\"rId1\" Type=\"" + office_ns +
+                                "relationships/styles\" Target=\"styles.xml\"/>";
+    test::zip_entries entries;
+    for (const story& s : stories) {
+        types += "<Override PartName=\"/word/" + s.entry +
+                 "\" ContentType=\"application/vnd.openxmlformats-officedocument."
+                 "wordprocessingml." +
+                 s.kind + "+xml\"/>";
+        relationships += "<Relationship Id=\"" + s.id + "\" Type=\"" + office_ns +
+                         "relationships/" + s.kind + "\" Target=\"" + s.entry + "\"/>";
+        entries.push_back({"word/" + s.entry,
+                           "<w:" + std::string(s.kind == "header" ? "hdr" : "ftr") + " xmlns:w=\"" +
+                               w + "\"><w:p><w:r><w:t>" + s.text + "</w:t></w:r></w:p></w:" +
+                               (s.kind == "header" ? "hdr" : "ftr") + ">"});
+    }
+    entries.push_back({"[Content_Types].xml", types + "</Types>"});
+    entries.push_back({"_rels/.rels", "<Relationships xmlns=\"" + package_ns +
+                                          "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                                          office_ns +
+                                          "relationships/officeDocument\" "
+                                          "Target=\"word/document.xml\"/></Relationships>"});
+    entries.push_back({"word/_rels/document.xml.rels", relationships + "</Relationships>"});
+    entries.push_back({"word/document.xml", test::main_part_xml(body)});
+    entries.push_back({"word/styles.xml", styles_part});
+    test::write_zip(path, entries);
+}
+
 std::vector<std::string> split(const temp_dir& dir, const std::string& style, bool standalone) {
     const auto out = dir / ((standalone ? "standalone " : "default ") + style);
     std::filesystem::create_directories(out);

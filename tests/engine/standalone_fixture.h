@@ -33,6 +33,11 @@ std::string footnotes_part(int notes);
 void write_document(const std::filesystem::path& path, const std::string& body, int notes = 0,
                     const std::string& footnotes = "");
 
+// write_document's package with header and footer parts beside it, each holding one paragraph
+// of its name: "Header one" (relationship rIdH1, word/header1.xml), "Header two" (rIdH2),
+// "First page header" (rIdH3), "Footer one" (rIdF1) and "Even page footer" (rIdF2).
+void write_document_with_headers(const std::filesystem::path& path, const std::string& body);
+
 // Splits `dir`/in.docx at `style`, standing alone or not, into a folder of `dir` of its own;
 // the parts' paths in order.
 std::vector<std::string> split(const temp_dir& dir, const std::string& style, bool standalone);

@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 
 #include <map>
+#include <set>
 
 #include "document/xml/xml_parser.h"
 #include "engine/run_plan.h"
@@ -263,6 +264,54 @@ TEST(standalone, note_numbers_numbered_again_in_each_section_go_on_within_the_se
     }
 }
 
+// Footnotes and endnotes are numbered again, or not, each as their own properties say: one
+// kind numbered again in each section leaves the other going on across the parts.
+struct note_restart_case {
+    const char* what;
+    bool footnotes_restart, endnotes_restart;
+};
+
+void PrintTo(const note_restart_case& c, std::ostream* out) { *out << c.what; }
+
+class note_restarts : public testing::TestWithParam<note_restart_case> {};
+
+TEST_P(note_restarts, each_kind_goes_on_unless_its_own_properties_number_it_again) {
+    const note_restart_case& c = GetParam();
+    temp_dir dir;
+    const auto notes = [](int id) {
+        return "<w:p><w:r><w:footnoteReference w:id=\"" + std::to_string(id) +
+               "\"/></w:r><w:r><w:endnoteReference w:id=\"" + std::to_string(id) +
+               "\"/></w:r></w:p>";
+    };
+    const std::string restart = "<w:numRestart w:val=\"eachSect\"/>";
+    const std::string section =
+        "<w:sectPr>" +
+        (c.footnotes_restart ? "<w:footnotePr>" + restart + "</w:footnotePr>" : std::string()) +
+        (c.endnotes_restart ? "<w:endnotePr>" + restart + "</w:endnotePr>" : std::string()) +
+        "</w:sectPr>";
+    write_document(dir / "in.docx",
+                   item("A", "Heading1") + notes(1) + "<w:p><w:pPr>" + section + "</w:pPr></w:p>" +
+                       item("B", "Heading1") + notes(2) + section,
+                   2);
+    const auto parts = split(dir, "Heading 1", true);
+    ASSERT_EQ(parts.size(), 2u);
+    // The second part begins a section: notes numbered again in each section start there anew.
+    const std::string second = body_inner_xml(read_entry(parts[1], "word/document.xml"));
+    EXPECT_EQ(second.find("<w:footnotePr><w:numStart w:val=\"2\"/>") != std::string::npos,
+              !c.footnotes_restart)
+        << second;
+    EXPECT_EQ(second.find("<w:endnotePr><w:numStart w:val=\"2\"/>") != std::string::npos,
+              !c.endnotes_restart)
+        << second;
+}
+
+INSTANTIATE_TEST_SUITE_P(standalone, note_restarts,
+                         testing::Values(note_restart_case{"neither_numbered_again", false, false},
+                                         note_restart_case{"endnotes_numbered_again", false, true},
+                                         note_restart_case{"footnotes_numbered_again", true, false},
+                                         note_restart_case{"both_numbered_again", true, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 TEST(standalone, the_first_caption_of_a_sequence_in_a_part_starts_at_its_number) {
     temp_dir dir;
     const auto caption = [](const std::string& text) {
@@ -382,6 +431,169 @@ TEST(standalone, each_merged_letter_split_at_its_section_break_has_its_own_secti
                                "<w:sectPr><w:footnotePr><w:numStart w:val=\"3\"/></w:footnotePr>" +
                                continuous + size(13000) + "</w:sectPr>"))
         << body("03_Dear_Cy.docx");
+}
+
+// A section that names no header or footer of a kind shows the one the section before it shows,
+// back to the first: a part shows the same, its last section's properties (and its first
+// section break, when it has several sections) naming what they inherit, and keeps those
+// headers and footers. Whether the first page's header shows stays the section's own setting.
+struct inherited_case {
+    const char* what;
+    std::string body;
+    bool at_section_breaks;  // else at Heading 1
+    std::size_t part;
+    std::vector<std::string> in_last_section, in_first_break;
+    std::vector<std::string> kept, left_out;
+};
+
+void PrintTo(const inherited_case& c, std::ostream* out) { *out << c.what; }
+
+const std::string header_one = "<w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>";
+const std::string header_two = "<w:headerReference w:type=\"default\" r:id=\"rIdH2\"/>";
+const std::string first_page_header = "<w:headerReference w:type=\"first\" r:id=\"rIdH3\"/>";
+const std::string footer_one = "<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>";
+const std::string even_page_footer = "<w:footerReference w:type=\"even\" r:id=\"rIdF2\"/>";
+
+std::string section_break(const std::string& properties, const std::string& text = "Yours") {
+    return "<w:p><w:pPr><w:sectPr>" + properties + "</w:sectPr></w:pPr><w:r><w:t>" + text +
+           "</w:t></w:r></w:p>";
+}
+
+class inherited_headers : public testing::TestWithParam<inherited_case> {};
+
+TEST_P(inherited_headers, a_part_names_and_keeps_the_headers_and_footers_its_sections_show) {
+    const inherited_case& c = GetParam();
+    temp_dir dir;
+    test::standalone::write_document_with_headers(dir / "in.docx", c.body);
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    const std::atomic<bool> is_running{true};
+    test::recording_receiver r;
+    auto request = test::run_request(dir / "in.docx", "Heading 1", out, is_running, r);
+    request.standalone = true;
+    if (c.at_section_breaks) request.breaks = document::break_kind::section;
+    run_process(request);
+    ASSERT_FALSE(r.failure) << *r.failure;
+    const auto names = file_names(out);
+    ASSERT_LT(c.part, names.size());
+    const auto part = out / names[c.part];
+    const std::string body = body_inner_xml(read_entry(part, "word/document.xml"));
+    const std::string last = body.substr(body.rfind("<w:sectPr>"));
+    for (const auto& reference : c.in_last_section) {
+        EXPECT_NE(last.find(reference), std::string::npos) << reference << " in " << last;
+    }
+    EXPECT_EQ(last.find("titlePg"), std::string::npos) << last;
+    if (!c.in_first_break.empty()) {
+        const auto at = body.find("<w:pPr><w:sectPr>");
+        ASSERT_NE(at, std::string::npos) << body;
+        const std::string first = body.substr(at, body.find("</w:sectPr>", at) - at);
+        for (const auto& reference : c.in_first_break) {
+            EXPECT_NE(first.find(reference), std::string::npos) << reference << " in " << first;
+        }
+    }
+    std::set<std::string> entries;
+    for (const auto& [name, bytes] : test::read_zip(part)) entries.insert(name);
+    for (const auto& name : c.kept) EXPECT_TRUE(entries.contains("word/" + name)) << name;
+    for (const auto& name : c.left_out) EXPECT_FALSE(entries.contains("word/" + name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    standalone, inherited_headers,
+    testing::Values(
+        inherited_case{"a_letter_shows_the_first_letters_header_and_footer",
+                       section_break(header_one + footer_one) + section_break("") +
+                           plain("Dear Cy") + "<w:sectPr/>",
+                       true,
+                       2,
+                       {header_one, footer_one},
+                       {},
+                       {"header1.xml", "footer1.xml"},
+                       {"header2.xml", "header3.xml", "footer2.xml"}},
+        inherited_case{"a_letter_ending_with_its_break_names_them_in_that_break_too",
+                       section_break(header_one + footer_one) + section_break("") +
+                           plain("Dear Cy") + "<w:sectPr/>",
+                       true,
+                       1,
+                       {header_one, footer_one},
+                       {header_one, footer_one},
+                       {"header1.xml", "footer1.xml"},
+                       {"header2.xml", "header3.xml", "footer2.xml"}},
+        inherited_case{"each_kind_from_the_last_section_that_names_it",
+                       section_break(header_one + first_page_header + footer_one + "<w:titlePg/>") +
+                           section_break(header_two) + plain("Dear Cy") + "<w:sectPr/>",
+                       true,
+                       2,
+                       {header_two, first_page_header, footer_one},
+                       {},
+                       {"header2.xml", "header3.xml", "footer1.xml"},
+                       {"header1.xml", "footer2.xml"}},
+        inherited_case{"a_letter_naming_one_kind_inherits_the_others",
+                       section_break(header_one + first_page_header + footer_one) +
+                           section_break(header_two) + plain("Dear Cy") + "<w:sectPr/>",
+                       true,
+                       1,
+                       {header_two, first_page_header, footer_one},
+                       {header_two, first_page_header, footer_one},
+                       {"header2.xml", "header3.xml", "footer1.xml"},
+                       {"header1.xml", "footer2.xml"}},
+        inherited_case{"a_part_of_several_sections_gives_its_first_break_what_it_inherits",
+                       item("A", "Heading1") + section_break(header_one + even_page_footer) +
+                           item("B", "Heading1") + section_break("", "b") + plain("c") +
+                           "<w:sectPr>" + header_two + "</w:sectPr>",
+                       false,
+                       1,
+                       {header_two, even_page_footer},
+                       {header_one, even_page_footer},
+                       {"header1.xml", "header2.xml", "footer2.xml"},
+                       {"header3.xml", "footer1.xml"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A mail merge of thousands of letters: the section properties are kept as text, past the
+// store's memory bound in its temporary file, and each letter still ends with its own section,
+// naming the header the first letter named, and keeps that header.
+TEST(standalone, thousands_of_letters_each_end_with_their_own_section) {
+    temp_dir dir;
+    constexpr int letters = 5000;
+    const auto page = [](int letter) {
+        return "<w:type w:val=\"nextPage\"/><w:pgSz w:w=\"" + std::to_string(10000 + letter) +
+               "\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+               "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
+               "<w:cols w:space=\"720\"/><w:docGrid w:linePitch=\"360\"/>";
+    };
+    std::string body;
+    for (int letter = 0; letter < letters; ++letter) {
+        body += plain("Dear " + std::to_string(letter)) +
+                section_break((letter == 0 ? header_one : "") + page(letter));
+    }
+    test::standalone::write_document_with_headers(dir / "in.docx", body + "<w:sectPr/>");
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    const std::atomic<bool> is_running{true};
+    test::recording_receiver r;
+    auto request = test::run_request(dir / "in.docx", "", out, is_running, r);
+    request.standalone = true;
+    request.breaks = document::break_kind::section;
+    run_process(request);
+    ASSERT_FALSE(r.failure) << *r.failure;
+    // The parts by their number, which the names begin with.
+    std::map<int, std::string> names;
+    for (const auto& name : file_names(out)) names[std::stoi(name)] = name;
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(letters));
+    for (int letter = 0; letter < letters; ++letter) {
+        const auto part = out / names[letter + 1];
+        const std::string xml = body_inner_xml(read_entry(part, "word/document.xml"));
+        std::string section = page(letter);
+        section.replace(section.find("nextPage"), 8, "continuous");
+        // The last letter's section goes on to the body's own section properties.
+        const std::string expected =
+            "<w:sectPr>" + header_one +
+            (letter + 1 < letters ? section : "<w:type w:val=\"continuous\"/>") + "</w:sectPr>";
+        ASSERT_TRUE(xml.ends_with("</w:p>" + expected)) << letter << ": " << xml;
+        ASSERT_NE(xml.find("<w:pPr><w:sectPr>" + header_one + section + "</w:sectPr>"),
+                  std::string::npos)
+            << letter << ": " << xml;
+        ASSERT_FALSE(read_entry(part, "word/header1.xml").empty()) << letter;
+    }
 }
 
 TEST(standalone, a_marker_whose_other_end_went_to_another_part_is_left_out) {

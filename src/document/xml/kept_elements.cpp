@@ -28,4 +28,9 @@ xmlNode* kept_elements::keep(const xmlNode* element) {
     return owned.release();
 }
 
+void kept_elements::drop(xmlNode* copy) {
+    xmlUnlinkNode(copy);
+    xmlFreeNode(copy);
+}
+
 }  // namespace quirelane::document

@@ -15,6 +15,11 @@ class kept_elements {
     // A copy of `element`, with its subtree, owned here. Throws quirelane::error when memory
     // runs out.
     xmlNode* keep(const xmlNode* element);
+    // Frees a copy keep() made, once it is no longer needed.
+    void drop(xmlNode* copy);
+    // The copy of the source's root the copies stand under (null before the first): its
+    // namespace declarations are those the copies use.
+    const xmlNode* root() const { return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr; }
 
   private:
     xml_doc_ptr doc_;

@@ -24,7 +24,7 @@ struct standalone_census::state {
         : styles(package.styles),
           lists(std::make_shared<const numbering_source>(package, stop), styles),
           captions(styles),
-          notes(package, sections),
+          notes(package),
           paragraphs([this](const paragraph_properties& p, const walk_step& step) {
               const met_paragraph met{p, element(), step};
               for (census_rule* rule : rules) rule->paragraph(met);

@@ -12,6 +12,7 @@
 #include "engine/standalone/markers.h"
 #include "engine/standalone/notes.h"
 #include "engine/standalone/rule.h"
+#include "engine/standalone/sections.h"
 
 namespace quirelane::engine {
 
@@ -25,6 +26,7 @@ struct standalone_editor::state {
           lists(plan, ns, package.styles),
           captions(plan, ns),
           notes(plan, ns),
+          sections(plan, ns),
           markers(plan),
           links(plan, ns) {}
 
@@ -33,9 +35,10 @@ struct standalone_editor::state {
     list_editor lists;
     caption_editor captions;
     note_editor notes;
+    section_editor sections;
     marker_editor markers;
     link_editor links;
-    element_rule* const rules[5] = {&lists, &captions, &notes, &markers, &links};
+    element_rule* const rules[6] = {&lists, &captions, &notes, &sections, &markers, &links};
 
     // The places among the counted ones of the elements open now, innermost last.
     std::vector<walk_step> open;

@@ -197,7 +197,7 @@ void list_numbering::keep_instance(const std::string& id, std::set<std::size_t>&
 }
 
 std::optional<std::pair<std::string, std::string>> list_numbering::with(
-    const std::vector<added_list>& lists, const std::set<std::string>& used) const {
+    const std::vector<added_list>& lists, const std::vector<std::string>& used) const {
     if (lists.empty() || !source_.present()) return std::nullopt;
     const auto& elements = source_.elements();
     std::set<std::size_t> kept = kept_by_every_part_;

@@ -69,7 +69,7 @@ class list_numbering {
     // names the list instances `used`; nothing when the part adds none or the source has no
     // numbering part.
     std::optional<std::pair<std::string, std::string>> with(
-        const std::vector<added_list>& lists, const std::set<std::string>& used) const;
+        const std::vector<added_list>& lists, const std::vector<std::string>& used) const;
 
   private:
     // Keeps the instances of an id and the definitions they count in, by element index.

@@ -44,7 +44,15 @@ void list_census::paragraph(const met_paragraph& p) {
 
 void list_census::plan(const part_layout& layout, standalone_plan& plan) {
     plan.numbering = source_;
-    for (const named_list& n : named_) plan.parts[layout.part_of(n.element)].num_ids.insert(n.id);
+    for (const named_list& n : named_) {
+        auto& ids = plan.parts[layout.part_of(n.element)].num_ids;
+        if (ids.empty() || ids.back() != n.id) ids.push_back(n.id);
+    }
+    for (auto& part : plan.parts) {
+        std::sort(part.num_ids.begin(), part.num_ids.end());
+        part.num_ids.erase(std::unique(part.num_ids.begin(), part.num_ids.end()),
+                           part.num_ids.end());
+    }
     const numbering_definitions& numbering = source_->definitions();
     const long first_new_id = numbering.largest_num_id() + 1;
     struct reader_state {

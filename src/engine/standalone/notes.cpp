@@ -26,7 +26,8 @@ note_settings read_note_settings(xmlDoc* settings, const std::string& ns, const 
                 notes.start =
                     whole_number(document::attribute(c, ns, "val").value_or("")).value_or(1);
             } else if (is_element(c, ns, "numRestart")) {
-                notes.restart = document::attribute(c, ns, "val").value_or("continuous");
+                notes.restart =
+                    note_restart_named(document::attribute(c, ns, "val").value_or("continuous"));
             }
         }
     }
@@ -34,24 +35,15 @@ note_settings read_note_settings(xmlDoc* settings, const std::string& ns, const 
 }
 
 // A section's own note numbering (its w:footnotePr or w:endnotePr), over what the settings say.
-note_settings section_notes(const xmlNode* section, const char* properties_name,
-                            note_settings notes) {
-    const xmlNode* properties = section ? document::child_named(section, properties_name) : nullptr;
-    if (!properties) return notes;
-    const std::string ns(as_view(section->ns->href));
-    if (const xmlNode* start = document::child_named(properties, "numStart")) {
-        notes.start = whole_number(document::attribute(start, ns, "val").value_or("")).value_or(1);
-    }
-    if (const xmlNode* restart = document::child_named(properties, "numRestart")) {
-        notes.restart = document::attribute(restart, ns, "val").value_or("continuous");
-    }
+note_settings section_notes(const own_note_numbering& own, note_settings notes) {
+    if (own.start) notes.start = *own.start;
+    if (own.restart) notes.restart = *own.restart;
     return notes;
 }
 
 }  // namespace
 
-note_census::note_census(const document::wordml_package& package, const section_census& sections)
-    : sections_(sections) {
+note_census::note_census(const document::wordml_package& package) {
     const auto settings = parse_part(package.package, package.settings_part);
     if (settings) {
         const std::string ns = root_namespace(settings.get());
@@ -67,18 +59,20 @@ void note_census::element(const met_element& e) {
         // branch of the same content is the same note.
         if (attribute_on(e.value("customMarkFollows")) || e.step.replayed) return;
         (e.local_name == "footnoteReference" ? footnotes_ : endnotes_).push_back(e.body_element);
-    } else if (e.local_name == "numRestart") {
-        if (e.value("val").value_or("continuous") != "continuous") restart_in_sections_ = true;
     }
 }
 
-void note_census::plan_kind(const part_layout& layout, standalone_plan& plan,
+void note_census::plan_kind(const part_layout& layout, standalone_plan& plan, std::size_t kind,
                             const std::vector<std::size_t>& references,
                             const note_settings& settings,
-                            std::optional<int> standalone_part::*start,
-                            const char* properties_name) const {
-    const std::vector<section_break>& breaks = sections_.breaks();
-    const bool continuous = settings.restart == "continuous" && !restart_in_sections_;
+                            std::optional<int> standalone_part::*start) const {
+    const auto& breaks = plan.sections.breaks();
+    // Numbered again in some section, the notes of this kind go on only within sections.
+    const bool continuous = settings.restart == note_restart::continuous &&
+                            std::none_of(breaks.begin(), breaks.end(), [&](const section_break& b) {
+                                return b.notes[kind].restart.value_or(note_restart::continuous) !=
+                                       note_restart::continuous;
+                            });
     for (std::size_t k = 1; k < layout.count(); ++k) {
         const std::size_t first = layout.first_element(k);
         const auto notes_before = [&](std::size_t from) {
@@ -90,12 +84,12 @@ void note_census::plan_kind(const part_layout& layout, standalone_plan& plan,
                 plan.parts[k].*start = document::counted_on(settings.start, before);
             continue;
         }
-        const auto governing = std::find_if(breaks.begin(), breaks.end(),
-                                            [&](const auto& b) { return b.element >= first; });
+        const auto governing =
+            std::lower_bound(breaks.begin(), breaks.end(), first,
+                             [](const section_break& b, std::size_t e) { return b.element < e; });
         if (governing == breaks.end()) continue;
-        const note_settings section =
-            section_notes(governing->properties, properties_name, settings);
-        if (section.restart != "eachSect") continue;
+        const note_settings section = section_notes(governing->notes[kind], settings);
+        if (section.restart != note_restart::each_section) continue;
         const std::size_t section_begin =
             governing == breaks.begin() ? 0 : std::prev(governing)->element + 1;
         if (section_begin >= first) continue;
@@ -105,10 +99,8 @@ void note_census::plan_kind(const part_layout& layout, standalone_plan& plan,
 }
 
 void note_census::plan(const part_layout& layout, standalone_plan& plan) {
-    plan_kind(layout, plan, footnotes_, footnote_settings_, &standalone_part::footnote_start,
-              "footnotePr");
-    plan_kind(layout, plan, endnotes_, endnote_settings_, &standalone_part::endnote_start,
-              "endnotePr");
+    plan_kind(layout, plan, 0, footnotes_, footnote_settings_, &standalone_part::footnote_start);
+    plan_kind(layout, plan, 1, endnotes_, endnote_settings_, &standalone_part::endnote_start);
 }
 
 void note_editor::begin_part(std::size_t part) {
@@ -119,31 +111,24 @@ void note_editor::begin_part(std::size_t part) {
 // The first section break in a part of several sections carries its note starts.
 bool note_editor::ended(const built_element& e) {
     if (e.local_name != "sectPr" || placed_ || part_ >= plan_.parts.size() ||
-        plan_.parts[part_].one_section) {
+        plan_.parts[part_].one_section || !ends_body_section(e.node, ns_)) {
         return true;
     }
-    const xmlNode* properties = e.node->parent;
-    const xmlNode* paragraph = properties ? properties->parent : nullptr;
-    if (properties && paragraph && is_element(properties, ns_, "pPr") &&
-        is_element(paragraph, ns_, "p") && paragraph->parent &&
-        is_element(paragraph->parent, ns_, "body")) {
-        placed_ = true;
-        const standalone_part& part = plan_.parts[part_];
-        note_starts_edit(e.node, part.footnote_start, part.endnote_start).keep();
-    }
+    placed_ = true;
+    const standalone_part& part = plan_.parts[part_];
+    note_starts_edit(e.node, part.footnote_start, part.endnote_start).keep();
     return true;
 }
 
-std::string final_section_text(const standalone_part& part) {
-    if (!part.final_section) return {};
-    document::element_serialiser serialiser;
-    if (!part.one_section || (!part.footnote_start && !part.endnote_start)) {
-        return std::string(serialiser.serialise(part.final_section->doc, part.final_section));
+std::string final_section_text(const standalone_plan& plan, std::size_t part) {
+    const standalone_part& p = plan.parts[part];
+    if (!p.final_section) return {};
+    if (!p.one_section || (!p.footnote_start && !p.endnote_start)) {
+        return plan.sections.text(*p.final_section);
     }
-    note_starts_edit edit(part.final_section, part.footnote_start, part.endnote_start);
-    std::string text(serialiser.serialise(part.final_section->doc, part.final_section));
-    edit.undo();
-    return text;
+    return plan.sections.edited_text(*p.final_section, [&](xmlNode* section) {
+        note_starts_edit(section, p.footnote_start, p.endnote_start).keep();
+    });
 }
 
 note_starts_edit::note_starts_edit(xmlNode* section, std::optional<int> footnote,

@@ -21,7 +21,7 @@ namespace quirelane::engine::standalone {
 // starts again.
 struct note_settings {
     int start = 1;
-    std::string restart = "continuous";  // or "eachSect", "eachPage"
+    note_restart restart = note_restart::continuous;
 };
 
 // Notes: a part's first note has the number it has in the source. Where the source numbers
@@ -31,19 +31,19 @@ struct note_settings {
 // section's properties.
 class note_census final : public census_rule {
   public:
-    note_census(const document::wordml_package& package, const section_census& sections);
+    explicit note_census(const document::wordml_package& package);
     void element(const met_element& e) override;
+    // Needs the sections planned.
     void plan(const part_layout& layout, standalone_plan& plan) override;
 
   private:
-    void plan_kind(const part_layout& layout, standalone_plan& plan,
+    // Plans the notes of one kind: 0 footnotes, 1 endnotes.
+    void plan_kind(const part_layout& layout, standalone_plan& plan, std::size_t kind,
                    const std::vector<std::size_t>& references, const note_settings& settings,
-                   std::optional<int> standalone_part::*start, const char* properties_name) const;
+                   std::optional<int> standalone_part::*start) const;
 
-    const section_census& sections_;
     note_settings footnote_settings_, endnote_settings_;
     std::vector<std::size_t> footnotes_, endnotes_;  // the body element of each numbered note
-    bool restart_in_sections_ = false;
 };
 
 class note_editor final : public element_rule {
@@ -59,9 +59,9 @@ class note_editor final : public element_rule {
     bool placed_ = false;
 };
 
-// The text of the section properties a standalone part ends with, the note starts given to
-// them when its first section is its last; empty when it has none.
-std::string final_section_text(const standalone_part& part);
+// The text of the section properties standalone part `part` ends with, the note starts given
+// to them when its first section is its last; empty when it has none.
+std::string final_section_text(const standalone_plan& plan, std::size_t part);
 
 // Gives section properties the number their first footnote and endnote start at, and can put
 // them back as they were.

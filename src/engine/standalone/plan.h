@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "document/wordml/numbering.h"
-#include "document/xml/kept_elements.h"
+#include "engine/standalone/kept_sections.h"
 #include "engine/standalone/part_uses.h"
 
 namespace quirelane::engine {
@@ -32,21 +32,24 @@ struct added_list {
 
 // What a standalone run changes in each part, beyond its body's elements.
 struct standalone_part {
-    // Lists: added to the numbering part; the list instances the part's body names.
+    // Lists: added to the numbering part; the list instances the part's body names, each once,
+    // in order (a set of its own for each part would take twice the room of a part that names
+    // none).
     std::vector<added_list> lists;
-    std::set<std::string> num_ids;
+    std::vector<std::string> num_ids;
     // Notes: the first footnote's and endnote's numbers, when they are not 1.
     std::optional<int> footnote_start;
     std::optional<int> endnote_start;
-    // Sections: the section properties the part ends with (made continuous), those of its own
-    // last section; null when the source has none. Whether the part's first section is its
-    // last, whose properties then carry the note starts; else the first section break in the
-    // part carries them.
-    xmlNode* final_section = nullptr;
+    // Sections: the break whose section properties the part ends with (made continuous), its
+    // own last section's, by its place among the plan's sections; none when the source has
+    // none. The break that ends its first section, and whether that is its last, whose
+    // properties then carry the note starts; else the first section break in the part carries
+    // them. The first section break in the part names what its section inherits. The
+    // relationships these name (headers and footers) are the sections' to tell
+    // (add_section_relationship_ids); what its body refers to is in the plan's uses.
+    std::optional<std::size_t> final_section;
+    std::optional<std::size_t> first_section;
     bool one_section = true;
-    // Uses: the relationships the section properties it ends with name (its headers and
-    // footers); what its body refers to is in the plan's uses.
-    std::set<std::string> section_relationship_ids;
     // Links: the links the part gains to the files of other parts: relationship id, file name.
     std::vector<std::pair<std::string, std::string>> links;
 };
@@ -58,9 +61,8 @@ struct standalone_plan {
     std::vector<standalone_part> parts;
     // Uses: what the body's elements refer to, told part by part.
     standalone::part_uses uses;
-    // Sections: the section properties of the breaks that end a part, made continuous: copies
-    // that outlive the main part's tree.
-    document::kept_elements sections;
+    // Sections: the body's section breaks, kept as text that outlives the main part's tree.
+    standalone::kept_sections sections;
     // Lists: the source's numbering part, read once for the run.
     std::shared_ptr<const standalone::numbering_source> numbering;
     // Lists: by paragraph, the list instance it is numbered in within its part, where that is

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/wordml/section_properties.h"
+#include "document/xml/xml_names.h"
 
 namespace quirelane::engine::standalone {
 
@@ -22,26 +22,67 @@ bool section_census::capture(int depth, std::string_view local_name, std::string
 }
 
 void section_census::take(const xmlNode* properties, std::size_t element, const std::string& ns) {
-    xmlNode* copy = kept_.keep(properties);
-    document::make_sections_continuous(copy, ns);
-    breaks_.push_back({element, copy});
+    kept_.add(properties, element, ns);
 }
 
 void section_census::plan(const part_layout& layout, standalone_plan& plan) {
-    std::sort(breaks_.begin(), breaks_.end(),
-              [](const auto& a, const auto& b) { return a.element < b.element; });
-    // The first section break in a part that is not its last carries the part's note starts.
+    kept_.seal();
+    const auto& breaks = kept_.breaks();
+    auto first_at = breaks.begin();
     for (std::size_t k = 0; k < layout.count(); ++k) {
-        const auto governing = std::find_if(breaks_.begin(), breaks_.end(), [&](const auto& b) {
-            return b.element >= layout.last_element(k);
-        });
-        if (governing == breaks_.end()) continue;
-        plan.parts[k].final_section = governing->properties;
-        plan.parts[k].one_section = std::none_of(breaks_.begin(), governing, [&](const auto& b) {
+        // The part's first section ends at the first break at or after its first element, its
+        // last at the first at or after its last element.
+        first_at = std::find_if(first_at, breaks.end(), [&](const auto& b) {
             return b.element >= layout.first_element(k);
         });
+        if (first_at == breaks.end()) break;
+        standalone_part& part = plan.parts[k];
+        part.first_section = static_cast<std::size_t>(first_at - breaks.begin());
+        const auto governing = std::find_if(first_at, breaks.end(), [&](const auto& b) {
+            return b.element >= layout.last_element(k);
+        });
+        if (governing == breaks.end()) continue;
+        part.final_section = static_cast<std::size_t>(governing - breaks.begin());
+        part.one_section = first_at == governing;
     }
     plan.sections = std::move(kept_);
+}
+
+void section_editor::begin_part(std::size_t part) {
+    part_ = part;
+    placed_ = false;
+}
+
+// The first section break in a part names what its section inherits.
+bool section_editor::ended(const built_element& e) {
+    if (e.local_name != "sectPr" || placed_ || !ends_body_section(e.node, ns_)) return true;
+    placed_ = true;
+    if (part_ >= plan_.parts.size() || !plan_.parts[part_].first_section) return true;
+    for (const section_reference* reference :
+         plan_.sections.inherited(*plan_.parts[part_].first_section)) {
+        add_reference(e.node, *reference);
+    }
+    return true;
+}
+
+bool ends_body_section(const xmlNode* properties, const std::string& ns) {
+    const xmlNode* paragraph_properties = properties->parent;
+    const xmlNode* paragraph = paragraph_properties ? paragraph_properties->parent : nullptr;
+    return paragraph_properties && paragraph &&
+           document::is_element(paragraph_properties, ns, "pPr") &&
+           document::is_element(paragraph, ns, "p") && paragraph->parent &&
+           document::is_element(paragraph->parent, ns, "body");
+}
+
+void add_section_relationship_ids(const standalone_plan& plan, std::size_t part,
+                                  std::set<std::string>& ids) {
+    const standalone_part& p = plan.parts[part];
+    if (p.final_section) plan.sections.add_relationship_ids(*p.final_section, ids);
+    // What its first section inherits: named by the first section break it holds, if any.
+    if (!p.first_section) return;
+    for (const section_reference* reference : plan.sections.inherited(*p.first_section)) {
+        ids.insert(reference->id);
+    }
 }
 
 }  // namespace quirelane::engine::standalone

@@ -3,23 +3,19 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "document/xml/kept_elements.h"
+#include "engine/standalone/kept_sections.h"
 #include "engine/standalone/rule.h"
 
 namespace quirelane::engine::standalone {
 
-// A section break of the body: the body element it ends, and its properties made continuous.
-struct section_break {
-    std::size_t element = 0;
-    xmlNode* properties = nullptr;
-};
-
 // Sections: a part ends with the section properties of the first break at or after its last
-// element, its own last section's.
+// element, its own last section's, naming the headers and footers that section shows. The
+// first section break a part holds (the one that ends its only section, or the first of
+// several) names the references its section inherits from the sections before the part.
 class section_census final : public census_rule {
   public:
     void element(const met_element& e) override;
@@ -32,17 +28,35 @@ class section_census final : public census_rule {
     // `element`.
     void take(const xmlNode* properties, std::size_t element, const std::string& ns);
 
-    // The breaks in body order, once planned; their properties live in the plan's sections.
-    const std::vector<section_break>& breaks() const { return breaks_; }
-
   private:
     bool in_properties_of_body_paragraph_ = false;
     std::string body_element_name_;  // the local name of the current body element
     std::string ns_;
-    std::vector<section_break> breaks_;
-    // The breaks' properties outlive the tree they were read from, which a failed or stopped
-    // reading frees at once.
-    document::kept_elements kept_;
+    // The breaks, kept as text: they outlive the tree they were read from, which a failed or
+    // stopped reading frees at once.
+    kept_sections kept_;
 };
+
+class section_editor final : public element_rule {
+  public:
+    section_editor(const standalone_plan& plan, std::string ns) : plan_(plan), ns_(std::move(ns)) {}
+    void begin_part(std::size_t part) override;
+    bool ended(const built_element& e) override;
+
+  private:
+    const standalone_plan& plan_;
+    std::string ns_;
+    std::size_t part_ = 0;
+    bool placed_ = false;
+};
+
+// Whether `properties` (a w:sectPr of the main namespace `ns`) are those of a paragraph
+// standing in the body: a section break.
+bool ends_body_section(const xmlNode* properties, const std::string& ns);
+
+// Adds to `ids` the relationships the section properties of part `part` name beyond its body:
+// those it ends with, and those its first section break inherits.
+void add_section_relationship_ids(const standalone_plan& plan, std::size_t part,
+                                  std::set<std::string>& ids);
 
 }  // namespace quirelane::engine::standalone

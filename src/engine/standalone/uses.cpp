@@ -1,6 +1,6 @@
 #include "engine/standalone/uses.h"
 
-#include "document/wordml/part_references.h"
+#include "document/xml/xml_names.h"
 
 namespace quirelane::engine::standalone {
 
@@ -26,13 +26,6 @@ void use_census::plan(const part_layout& layout, standalone_plan& plan) {
         first_elements.push_back(layout.first_element(k));
     uses_.set_parts(std::move(first_elements));
     plan.uses = std::move(uses_);
-    for (auto& part : plan.parts) {
-        if (!part.final_section) continue;
-        document::part_references refs;
-        document::add_part_references(part.final_section, refs);
-        part.section_relationship_ids.insert(refs.relationship_ids.begin(),
-                                             refs.relationship_ids.end());
-    }
 }
 
 }  // namespace quirelane::engine::standalone
