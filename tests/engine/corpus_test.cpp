@@ -342,7 +342,8 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
                 EXPECT_TRUE(entries[i].second == source_entries[i].second) << entries[i].first;
             }
         }
-        const body_text expected = read_body(d.path, sections_as::made_continuous, &part_sizes, opening);
+        const body_text expected =
+            read_body(d.path, sections_as::made_continuous, &part_sizes, opening);
         const auto at = std::mismatch(joined.begin(), joined.end(), expected.content.begin(),
                                       expected.content.end());
         const auto from = static_cast<std::size_t>(at.first - joined.begin());
