@@ -63,14 +63,6 @@ TEST(split_command, lists_the_styles_as_the_window_does) {
 TEST(split_command, unreadable_styles_exit_1) {
     temp_dir dir;
     { std::ofstream(dir / "bad.docx") << "not a zip"; }
-    test::write_docx(dir / "boxed.docx",
-                     para("Intro") +
-                         "<w:p><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\">"
-                         "<v:textbox><w:txbxContent>" +
-                         para("In the box", "Boxed") +
-                         "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>" +
-                         para("After", "Heading1"),
-                     styles);
     const auto r = run({"--list-styles", (dir / "bad.docx").string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("Failed to read styles: ", 0), 0u) << r.err;
