@@ -45,6 +45,7 @@ void field_crossings::look_at_new_parts() {
         const before_element* before = first == current_.element       ? &current_
                                        : first == first_start_.element ? &first_start_
                                                                        : nullptr;
+        if (open_ > 0 || (before && before->in_field)) plan_.fields_cross_cuts = true;
         if (before && before->in_field && before->last_paragraph) {
             plan_.field_ends[parts_seen_ - 1] = *before->last_paragraph;
         }

@@ -44,6 +44,9 @@ struct body_plan {
     // main story (numbered as engine::field_walk numbers them) it holds last. Only the parts
     // that end inside a field are here.
     std::map<std::size_t, std::size_t> field_ends;
+    // Whether a complex field is open where some part begins: only then does the second pass
+    // look at fields.
+    bool fields_cross_cuts = false;
 };
 
 // Where a run cuts the body: before every body-level paragraph whose first style reference (the

@@ -112,7 +112,7 @@ class part_writer final : public document::child_observer, public document::chil
 
     void parent_started(std::string_view ns) override {
         ns_ = std::string(ns);
-        fields_.emplace(plan_.field_ends, ns_);
+        if (plan_.fields_cross_cuts) fields_.emplace(plan_.field_ends, ns_);
         if (standalone_) {
             editor_.emplace(standalone_->plan, ns_, standalone_->document.parts());
         }
@@ -138,7 +138,7 @@ class part_writer final : public document::child_observer, public document::chil
     void text(int, std::string_view) override {}
 
     void element_started(xmlNode* element) override {
-        fields_->element_started(element);
+        if (fields_) fields_->element_started(element);
         if (editor_) editor_->element_started(element);
         if (leading_break_) leading_break_->element_started(element);
     }
@@ -148,7 +148,7 @@ class part_writer final : public document::child_observer, public document::chil
         }
         bool kept = !editor_ || editor_->element_ended(element);
         kept = (!leading_break_ || leading_break_->element_ended(element)) && kept;
-        return fields_->element_ended(element, kept);
+        return fields_ ? fields_->element_ended(element, kept) : kept;
     }
     bool keep_whole(const xmlNode* element) const override {
         return document::is_element(element, ns_, "sectPr");
@@ -201,7 +201,7 @@ class part_writer final : public document::child_observer, public document::chil
                 ? standalone_->changes(part_number(), standalone_->source_folder_from(request_))
                 : document::copy_changes{});
         if (editor_) editor_->begin_part(part_number());
-        fields_->begin_part(part_number());
+        if (fields_) fields_->begin_part(part_number());
         if (leading_break_) leading_break_->begin_part(part_number());
         open_ = true;
         pipeline_.append(main_part_.before_body_content());
