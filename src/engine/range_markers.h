@@ -20,6 +20,8 @@ inline std::optional<std::pair<std::string_view, bool>> marker_kind(std::string_
                                                  "customXmlDelRange",
                                                  "customXmlMoveFromRange",
                                                  "customXmlMoveToRange"};
+    // Most elements (runs, text, properties) are told apart by their name's end alone.
+    if (!local_name.ends_with("Start") && !local_name.ends_with("End")) return std::nullopt;
     for (std::string_view kind : kinds) {
         if (!local_name.starts_with(kind)) continue;
         const std::string_view end = local_name.substr(kind.size());
