@@ -1,6 +1,5 @@
 #include "cli/source_folders.h"
 
-#include <sys/stat.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
@@ -18,10 +17,10 @@ std::string safe_stem(const std::string& source) {
     return stem;
 }
 
-std::optional<document::file_identity> identity_of(const std::filesystem::path& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    return document::file_identity{st.st_dev, st.st_ino};
+std::optional<document::file_identity> folder_identity(const std::filesystem::path& folder) {
+    std::error_code failed;
+    if (!std::filesystem::is_directory(folder, failed)) return std::nullopt;
+    return document::identity_of(folder);
 }
 
 }  // namespace
@@ -59,7 +58,7 @@ std::vector<std::string> source_folder_names(const std::vector<std::string>& sou
 }
 
 std::optional<std::string> folders_taken::refusal(const std::filesystem::path& folder) const {
-    const auto identity = identity_of(folder);
+    const auto identity = folder_identity(folder);
     if (!identity) return std::nullopt;
     for (const taken_folder& t : taken_) {
         if (t.identity == *identity) {
@@ -72,7 +71,8 @@ std::optional<std::string> folders_taken::refusal(const std::filesystem::path& f
 }
 
 void folders_taken::take(const std::filesystem::path& folder, const std::string& source) {
-    if (const auto identity = identity_of(folder)) taken_.push_back({*identity, folder, source});
+    if (const auto identity = folder_identity(folder))
+        taken_.push_back({*identity, folder, source});
 }
 
 }  // namespace quirelane::cli

@@ -4,16 +4,17 @@
 
 namespace quirelane::document {
 
+std::optional<file_identity> identity_of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return file_identity{st.st_dev, st.st_ino};
+}
+
 named_file named_file::look_at(const std::filesystem::path& path) {
     named_file named;
     named.path_ = path;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) named.file_ = file_identity{st.st_dev, st.st_ino};
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    struct stat folder_st {};
-    if (::stat(folder.c_str(), &folder_st) == 0) {
-        named.folder_ = file_identity{folder_st.st_dev, folder_st.st_ino};
-    }
+    named.file_ = identity_of(path);
+    named.folder_ = identity_of(path.has_parent_path() ? path.parent_path() : ".");
     return named;
 }
 

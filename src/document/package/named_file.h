@@ -15,6 +15,9 @@ struct file_identity {
     bool operator==(const file_identity&) const = default;
 };
 
+// The identity of the file `path` names now; none when it names nothing that can be seen.
+std::optional<file_identity> identity_of(const std::filesystem::path& path);
+
 // A path as it stood at one moment: the file it named then, if any, and the folder it names it
 // in. Tells whether a name in an open folder is that path, whatever file stands there now, or
 // another name of that same file.
