@@ -121,6 +121,11 @@ class terminal_receiver : public engine::run_receiver {
 
 enum class outcome { done, failed, stopped };
 
+// The line that tells why the style list of `source` could not be read.
+std::string unreadable_styles_line(const std::string& source, const std::exception& e) {
+    return "Failed to read styles: " + engine::read_failure_text(source, description(e)) + "\n";
+}
+
 std::string part_count(std::size_t parts) {
     return std::to_string(parts) + (parts == 1 ? " part" : " parts");
 }
@@ -201,8 +206,7 @@ outcome split_one(const split_options& options, const std::string& source,
             const auto names = document::read_style_list(source);
             if (!names.empty()) style = names.front();
         } catch (const std::exception& e) {
-            err << "Failed to read styles: " << engine::read_failure_text(source, description(e))
-                << "\n";
+            err << unreadable_styles_line(source, e);
             return outcome::failed;
         }
     }
@@ -342,8 +346,7 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
             try {
                 for (const auto& name : document::read_style_list(source)) out << name << "\n";
             } catch (const std::exception& e) {
-                err << "Failed to read styles: "
-                    << engine::read_failure_text(source, description(e)) << "\n";
+                err << unreadable_styles_line(source, e);
                 code = 1;
             }
         }

@@ -59,7 +59,7 @@ part_pipeline::part_pipeline(const document::zip_package& source,
         for (const auto& reader : readers_) {
             threads_.emplace_back([this, r = reader.get()] {
                 // Named for whoever looks at the process (top -H, a profiler).
-                ::pthread_setname_np(::pthread_self(), "part writer");
+                document::name_this_thread("part writer");
                 write_parts(*r);
             });
         }

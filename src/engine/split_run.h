@@ -8,11 +8,12 @@
 
 namespace quirelane::engine {
 
-// One split run: opens the request's source, cuts its body before every body-level paragraph
-// whose first style reference is the chosen style's id, and writes each piece as a part into the
-// output folder. Reports through the request's receiver: one progress notice per body element,
-// then finished with the number of parts written, or failed with the description of whatever
-// ended the run. Stops before the next element once is_running is cleared. Never throws.
+// One split run: opens the request's source, cuts its body where the request says (before every
+// body-level paragraph whose first style reference is one of the chosen styles' ids, or at every
+// section or page break) and writes each piece as a part into the output folder. Reports through
+// the request's receiver: one progress notice per body element, then finished with the number of
+// parts written, or failed with the description of whatever ended the run. Stops before the next
+// element once is_running is cleared. Never throws.
 void run_process(const run_request& request);
 
 // The same run with nothing written and no folder asked for: each part's file name is handed to

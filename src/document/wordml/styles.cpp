@@ -3,7 +3,6 @@
 #include <array>
 
 #include "document/xml/xml_names.h"
-#include "document/xml/xml_walk.h"
 
 namespace quirelane::document {
 
@@ -163,11 +162,6 @@ std::map<std::string, int, std::less<>> heading_levels(const std::vector<style>&
         }
     }
     return levels;
-}
-
-std::optional<std::string> first_style_reference(xmlNode* paragraph,
-                                                 std::string_view main_namespace) {
-    return first_descendant_attribute(paragraph, main_namespace, "pStyle", "val");
 }
 
 }  // namespace quirelane::document

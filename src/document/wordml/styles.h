@@ -117,10 +117,4 @@ std::vector<const style*> nearest_based_on_each(const std::vector<style>& styles
     return nearest;
 }
 
-// A paragraph's first style reference: the value of the first w:pStyle below it in document
-// order. Its own w:pPr comes first when it has one; without it, a reference kept in a recorded
-// property change or one of a paragraph nested in a text box counts. Absent when there is none.
-std::optional<std::string> first_style_reference(xmlNode* paragraph,
-                                                 std::string_view main_namespace);
-
 }  // namespace quirelane::document

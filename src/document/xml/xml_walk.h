@@ -2,8 +2,6 @@
 
 #include <libxml/tree.h>
 
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,12 +12,6 @@ namespace quirelane::document {
 
 // The element after `node` in document order within the subtree of `root`, or nullptr.
 xmlNode* next_element(xmlNode* node, const xmlNode* root);
-
-// The value of the attribute `ns`:`attribute` of the first element `ns`:`element` below
-// `context` (in document order) that has it, if any: what ".//w:E/@w:A" selects first.
-std::optional<std::string> first_descendant_attribute(xmlNode* context, std::string_view ns,
-                                                      std::string_view element,
-                                                      std::string_view attribute);
 
 // Every element `ns`:`element` from `context` down, `context` included, in document order:
 // what "descendant-or-self::w:E" selects.
