@@ -4,6 +4,7 @@
 
 #include "document/wordml/body_breaks.h"
 #include "document/wordml/file_extension.h"
+#include "document/wordml/paragraph_styles.h"
 #include "document/wordml/section_properties.h"
 #include "document/xml/element_serialiser.h"
 #include "document/xml/xml_names.h"
@@ -35,11 +36,13 @@ class plan_observer final : public document::child_observer {
     void parent_started(std::string_view ns) override {
         ns_ = std::string(ns);
         if (rule_.breaks) breaks_.emplace(page_styles_, ns_);
+        styles_.emplace(ns_);
     }
 
     void start(int depth, std::string_view local_name, std::string_view ns,
                const document::sax_attributes& attributes) override {
         if (breaks_) breaks_->start(depth, local_name, ns, attributes);
+        const auto reference = styles_->start(depth, local_name, ns, attributes);
         if (depth == 0) {
             if (stop_ && stop_()) throw stopped{};
             if (plan_.parts.empty()) plan_.parts.push_back({plan_.total, {}});
@@ -70,8 +73,6 @@ class plan_observer final : public document::child_observer {
             if (begins) begin_part(index_);
             content_before_ = prior_content_ && *prior_content_ >= plan_.parts.back().first_element;
             in_paragraph_ = local_name == "p" && ns == ns_;
-            in_own_properties_ = false;
-            own_style_.clear();
             // Whether a paragraph begins a part is known from its style reference, or at its
             // end when it is cut at a page break; at a section break, it never is.
             style_found_ =
@@ -84,20 +85,9 @@ class plan_observer final : public document::child_observer {
             if (naming_) title_.emplace();
             return;
         }
-        // The style the list shows the paragraph under: the last w:pStyle with a w:val in its
-        // own w:pPr.
-        if (in_paragraph_ && depth <= 2 && ns == ns_) {
-            if (depth == 1) {
-                in_own_properties_ = local_name == "pPr";
-            } else if (in_own_properties_ && local_name == "pStyle") {
-                if (const auto value = attributes.find("val", ns_)) own_style_.assign(*value);
-            }
-        }
-        if (cuts_ || style_found_ || local_name != "pStyle" || ns != ns_) return;
-        const auto value = attributes.find("val", ns_);
-        if (!value) return;
+        if (cuts_ || style_found_ || !reference) return;
         style_found_ = true;
-        if (!rule_.style_ids.contains(*value)) return;
+        if (!rule_.style_ids.contains(*reference)) return;
         // A cut opens a part, which this paragraph may name.
         ++plan_.cuts;
         cut_here();
@@ -105,12 +95,13 @@ class plan_observer final : public document::child_observer {
 
     void end(int depth, std::string_view, std::string_view) override {
         if (depth != 0) {
-            if (depth == 1) in_own_properties_ = false;
+            styles_->end(depth);
             if (breaks_) breaks_->end(depth);
             return;
         }
-        if (in_paragraph_ && !plan_.listed_style_ids.contains(own_style_)) {
-            plan_.listed_style_ids.insert(own_style_);
+        // The style the list shows the paragraph under.
+        if (styles_->in_paragraph() && !plan_.listed_style_ids.contains(styles_->listed_style())) {
+            plan_.listed_style_ids.insert(styles_->listed_style());
         }
         if (breaks_) {
             breaks_->end(depth);
@@ -221,8 +212,7 @@ class plan_observer final : public document::child_observer {
     // Range ends stand where a part was to begin; it begins after them.
     bool ends_before_part_ = false;
     bool in_paragraph_ = false;
-    bool in_own_properties_ = false;
-    std::string own_style_;
+    std::optional<document::paragraph_style_reader> styles_;
     bool style_found_ = true;
     bool part_has_title_ = false;
     bool naming_ = false;

@@ -8,6 +8,7 @@
 #include "document/limits.h"
 #include "document/package/entry_pipe.h"
 #include "document/wordml/body_breaks.h"
+#include "document/wordml/paragraph_styles.h"
 #include "document/wordml/wordml_package.h"
 #include "document/xml/child_stream.h"
 #include "document/xml/xml_names.h"
@@ -27,10 +28,8 @@ struct body_paragraph_scan {
     bool root_checked = false;
     bool in_body = false;
     bool body_done = false;
-    bool in_paragraph = false;
-    bool in_paragraph_properties = false;
-    // The reference of the paragraph's own w:pPr, which names it in the list.
-    std::string paragraph_style;
+    // The style references of the body element being read.
+    std::optional<paragraph_style_reader> styles;
     std::set<std::string> style_ids;  // "" for a paragraph without a reference
     // The paragraph's first reference at any depth, which a run cuts at.
     std::optional<std::string> first_reference;
@@ -51,20 +50,6 @@ bool named(const xmlChar* localname, const xmlChar* uri, const std::string& ns,
     return as_view(localname) == name && as_view(uri) == ns;
 }
 
-// The value of the attribute `ns`:val among a start tag's attributes, which come as (localname,
-// prefix, URI, value start, value end) quintuples.
-std::optional<std::string> val_attribute(int nb_attributes, const xmlChar** attributes,
-                                         const std::string& ns) {
-    for (int i = 0; i < nb_attributes; ++i) {
-        const xmlChar** a = attributes + 5 * i;
-        if (as_view(a[0]) == "val" && as_view(a[2]) == ns) {
-            return std::string(reinterpret_cast<const char*>(a[3]),
-                               static_cast<std::size_t>(a[4] - a[3]));
-        }
-    }
-    return std::nullopt;
-}
-
 void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_attributes,
                 const xmlChar** attributes) {
     auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
@@ -78,6 +63,7 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
         }
         scan.main_namespace = std::string(as_view(uri));
         scan.breaks.emplace(scan.page_styles, scan.main_namespace);
+        scan.styles.emplace(scan.main_namespace);
         return;
     }
     const std::string& ns = scan.main_namespace;
@@ -86,49 +72,39 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
         return;
     }
     if (!scan.in_body) return;
+    const sax_attributes element_attributes(nb_attributes, attributes);
     if (scan.depth >= 3 && scan.breaks->wants(scan.depth - 3)) {
-        scan.breaks->start(scan.depth - 3, as_view(localname), as_view(uri),
-                           sax_attributes(nb_attributes, attributes));
+        scan.breaks->start(scan.depth - 3, as_view(localname), as_view(uri), element_attributes);
+    }
+    std::optional<std::string_view> reference;
+    if (scan.depth >= 3) {
+        reference = scan.styles->start(scan.depth - 3, as_view(localname), as_view(uri),
+                                       element_attributes);
     }
     if (scan.depth == 3) {
         const std::size_t index = scan.body_elements++;
         const bool body_section = named(localname, uri, ns, "sectPr");
         if (scan.section_cuts.begins_part(index, body_section)) ++scan.section_begins;
         if (scan.page_cuts.begins_part(index, body_section)) ++scan.page_begins;
-        if (named(localname, uri, ns, "p")) {
-            scan.in_paragraph = true;
-            scan.paragraph_style.clear();
-            scan.first_reference.reset();
-        }
+        scan.first_reference.reset();
         return;
     }
-    if (!scan.in_paragraph) return;
-    if (scan.depth == 4 && named(localname, uri, ns, "pPr")) {
-        scan.in_paragraph_properties = true;
-    } else if (named(localname, uri, ns, "pStyle")) {
-        // A w:pStyle without a w:val is passed over, as a run passes over it.
-        std::optional<std::string> value = val_attribute(nb_attributes, attributes, ns);
-        if (!value) return;
-        if (scan.in_paragraph_properties && scan.depth == 5) scan.paragraph_style = *value;
-        if (!scan.first_reference) scan.first_reference = std::move(value);
-    }
+    if (reference) scan.first_reference = std::string(*reference);
 }
 
 void scan_end(void* ctx) {
     auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
     if (scan.in_body && scan.depth >= 3) {
         scan.breaks->end(scan.depth - 3);
+        scan.styles->end(scan.depth - 3);
         if (scan.depth == 3) {
             const std::size_t index = scan.body_elements - 1;
             if (scan.section_cuts.ends(index, scan.breaks->breaks())) ++scan.section_begins;
             if (scan.page_cuts.ends(index, scan.breaks->breaks())) ++scan.page_begins;
         }
     }
-    if (scan.in_paragraph_properties && scan.depth == 4) {
-        scan.in_paragraph_properties = false;
-    } else if (scan.in_paragraph && scan.depth == 3) {
-        scan.in_paragraph = false;
-        scan.style_ids.insert(scan.paragraph_style);
+    if (scan.in_body && scan.depth == 3 && scan.styles->in_paragraph()) {
+        scan.style_ids.insert(scan.styles->listed_style());
         if (scan.first_reference) {
             const std::size_t index = scan.body_elements - 1;
             auto [cuts, added] = scan.cuts_by_id.try_emplace(*scan.first_reference);
