@@ -42,7 +42,9 @@ class plan_observer final : public document::child_observer {
     void start(int depth, std::string_view local_name, std::string_view ns,
                const document::sax_attributes& attributes) override {
         if (breaks_) breaks_->start(depth, local_name, ns, attributes);
-        const auto reference = styles_->start(depth, local_name, ns, attributes);
+        const auto reference = document::paragraph_style_reader::may_matter(depth, local_name)
+                                   ? styles_->start(depth, local_name, ns, attributes)
+                                   : std::nullopt;
         if (depth == 0) {
             if (stop_ && stop_()) throw stopped{};
             if (plan_.parts.empty()) plan_.parts.push_back({plan_.total, {}});

@@ -13,9 +13,10 @@ std::optional<std::string_view> paragraph_style_reader::start(int depth,
         listed_style_.clear();
         return std::nullopt;
     }
-    if (!in_paragraph_ || ns != ns_) return std::nullopt;
-    if (depth == 1) in_own_properties_ = local_name == "pPr";
-    if (local_name != "pStyle") return std::nullopt;
+    // Names are compared before namespaces: most elements are told apart by their name alone.
+    if (!in_paragraph_) return std::nullopt;
+    if (depth == 1) in_own_properties_ = local_name == "pPr" && ns == ns_;
+    if (local_name != "pStyle" || ns != ns_) return std::nullopt;
     const auto value = attributes.find("val", ns_);
     if (!value) return std::nullopt;
     if (depth == 2 && in_own_properties_) listed_style_.assign(*value);

@@ -21,6 +21,12 @@ class paragraph_style_reader {
   public:
     explicit paragraph_style_reader(std::string ns) : ns_(std::move(ns)) {}
 
+    // Whether an element at `depth` named `local_name` can matter to the reader, in whatever
+    // namespace: when it cannot, start() need not be called (end() still must be).
+    static bool may_matter(int depth, std::string_view local_name) {
+        return depth == 0 || local_name == "pPr" || local_name == "pStyle";
+    }
+
     // An element starts. The paragraph's first style reference when this element is it.
     std::optional<std::string_view> start(int depth, std::string_view local_name,
                                           std::string_view ns, const sax_attributes& attributes);

@@ -78,8 +78,10 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
     }
     std::optional<std::string_view> reference;
     if (scan.depth >= 3) {
-        reference = scan.styles->start(scan.depth - 3, as_view(localname), as_view(uri),
-                                       element_attributes);
+        const std::string_view local = as_view(localname);
+        if (paragraph_style_reader::may_matter(scan.depth - 3, local)) {
+            reference = scan.styles->start(scan.depth - 3, local, as_view(uri), element_attributes);
+        }
     }
     if (scan.depth == 3) {
         const std::size_t index = scan.body_elements++;
