@@ -162,4 +162,18 @@ std::vector<std::string> split(const temp_dir& dir, const std::string& style, bo
     return parts;
 }
 
+std::optional<std::string> split_standing_alone(const std::filesystem::path& in,
+                                                const std::filesystem::path& out,
+                                                const std::string& style,
+                                                std::optional<document::break_kind> breaks) {
+    std::filesystem::create_directories(out);
+    const std::atomic<bool> is_running{true};
+    test::recording_receiver r;
+    auto request = test::run_request(in, style, out, is_running, r);
+    request.standalone = true;
+    request.breaks = breaks;
+    run_process(request);
+    return r.failure;
+}
+
 }  // namespace quirelane::test::standalone

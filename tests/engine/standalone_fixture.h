@@ -4,9 +4,11 @@
 // footnotes and settings beside it.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "document/wordml/body_breaks.h"
 #include "support/test_package.h"
 
 namespace quirelane::test::standalone {
@@ -41,5 +43,11 @@ void write_document_with_headers(const std::filesystem::path& path, const std::s
 // Splits `dir`/in.docx at `style`, standing alone or not, into a folder of `dir` of its own;
 // the parts' paths in order.
 std::vector<std::string> split(const temp_dir& dir, const std::string& style, bool standalone);
+
+// Splits `in` standing alone, at `style` or, when given, at `breaks`, into the folder `out`
+// (made here): the run's failure, if it failed.
+std::optional<std::string> split_standing_alone(
+    const std::filesystem::path& in, const std::filesystem::path& out, const std::string& style,
+    std::optional<document::break_kind> breaks = std::nullopt);
 
 }  // namespace quirelane::test::standalone

@@ -27,6 +27,7 @@ using test::standalone::item;
 using test::standalone::plain;
 using test::standalone::settings_part;
 using test::standalone::split;
+using test::standalone::split_standing_alone;
 using test::standalone::w;
 using test::standalone::write_document;
 
@@ -403,14 +404,9 @@ TEST(standalone, each_merged_letter_split_at_its_section_break_has_its_own_secti
                        "<w:sectPr>" + size(13000) + "</w:sectPr>",
                    2);
     const auto out = dir / "out";
-    std::filesystem::create_directories(out);
-    const std::atomic<bool> is_running{true};
-    test::recording_receiver r;
-    auto request = test::run_request(dir / "in.docx", "", out, is_running, r);
-    request.standalone = true;
-    request.breaks = document::break_kind::section;
-    run_process(request);
-    ASSERT_FALSE(r.failure) << *r.failure;
+    const auto failure =
+        split_standing_alone(dir / "in.docx", out, "", document::break_kind::section);
+    ASSERT_FALSE(failure) << *failure;
     ASSERT_EQ(file_names(out), (std::vector<std::string>{"01_Dear_Ann.docx", "02_Dear_Bob.docx",
                                                          "03_Dear_Cy.docx"}));
     const auto body = [&](const std::string& name) {
@@ -466,14 +462,10 @@ TEST_P(inherited_headers, a_part_names_and_keeps_the_headers_and_footers_its_sec
     temp_dir dir;
     test::standalone::write_document_with_headers(dir / "in.docx", c.body);
     const auto out = dir / "out";
-    std::filesystem::create_directories(out);
-    const std::atomic<bool> is_running{true};
-    test::recording_receiver r;
-    auto request = test::run_request(dir / "in.docx", "Heading 1", out, is_running, r);
-    request.standalone = true;
-    if (c.at_section_breaks) request.breaks = document::break_kind::section;
-    run_process(request);
-    ASSERT_FALSE(r.failure) << *r.failure;
+    const auto failure = split_standing_alone(
+        dir / "in.docx", out, "Heading 1",
+        c.at_section_breaks ? std::optional(document::break_kind::section) : std::nullopt);
+    ASSERT_FALSE(failure) << *failure;
     const auto names = file_names(out);
     ASSERT_LT(c.part, names.size());
     const auto part = out / names[c.part];
@@ -567,14 +559,9 @@ TEST(standalone, thousands_of_letters_each_end_with_their_own_section) {
     }
     test::standalone::write_document_with_headers(dir / "in.docx", body + "<w:sectPr/>");
     const auto out = dir / "out";
-    std::filesystem::create_directories(out);
-    const std::atomic<bool> is_running{true};
-    test::recording_receiver r;
-    auto request = test::run_request(dir / "in.docx", "", out, is_running, r);
-    request.standalone = true;
-    request.breaks = document::break_kind::section;
-    run_process(request);
-    ASSERT_FALSE(r.failure) << *r.failure;
+    const auto failure =
+        split_standing_alone(dir / "in.docx", out, "", document::break_kind::section);
+    ASSERT_FALSE(failure) << *failure;
     // The parts by their number, which the names begin with.
     std::map<int, std::string> names;
     for (const auto& name : file_names(out)) names[std::stoi(name)] = name;
@@ -692,15 +679,10 @@ TEST(standalone, a_bookmark_ending_after_its_section_break_stays_with_the_sectio
         size(11000) + "</w:sectPr>";
     for (const bool at_sections : {true, false}) {
         const auto out = dir / (at_sections ? "sections" : "style");
-        std::filesystem::create_directories(out);
-        const std::atomic<bool> is_running{true};
-        test::recording_receiver r;
-        auto request =
-            test::run_request(dir / "in.docx", at_sections ? "" : "List", out, is_running, r);
-        request.standalone = true;
-        if (at_sections) request.breaks = document::break_kind::section;
-        run_process(request);
-        ASSERT_FALSE(r.failure) << *r.failure;
+        const auto failure = split_standing_alone(
+            dir / "in.docx", out, at_sections ? "" : "List",
+            at_sections ? std::optional(document::break_kind::section) : std::nullopt);
+        ASSERT_FALSE(failure) << *failure;
         ASSERT_EQ(file_names(out), (std::vector<std::string>{"01_One.docx", "02_Two.docx"}));
         const std::string first =
             body_inner_xml(read_entry(out / "01_One.docx", "word/document.xml"));
