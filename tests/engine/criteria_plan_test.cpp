@@ -221,5 +221,22 @@ TEST(criterion_plan, the_census_counts_the_headings_of_each_level) {
     EXPECT_EQ(census.parts_at("Kapitel"), 3u);
 }
 
+// Documents Word laid out: the thesis records 117 page starts, each in an element of its own, so
+// a run at pages writes 118 parts and one at two pages a part 59; Google Docs records none.
+TEST(criterion_plan, splits_documents_word_laid_out_at_their_pages) {
+    const auto thesis = test::corpus_dir / "word2010_german_thesis_182_footnotes.docx";
+    if (!std::filesystem::exists(thesis)) GTEST_SKIP() << "the shared corpus is not beside";
+    const auto pages = [](const std::filesystem::path& path, std::size_t every) {
+        return plan_run(document::wordml_package::open(path),
+                        {.breaks = break_kind::laid_out_page, .every = every}, {})
+            .body;
+    };
+    const body_plan each = pages(thesis, 1);
+    EXPECT_EQ(each.cuts, 117u);
+    EXPECT_EQ(each.parts.size(), 118u);
+    EXPECT_EQ(pages(thesis, 2).parts.size(), 59u);
+    EXPECT_EQ(pages(test::corpus_dir / "googledocs_2017_essay_headings.docx", 1).cuts, 0u);
+}
+
 }  // namespace
 }  // namespace quirelane::engine
