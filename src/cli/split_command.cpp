@@ -201,7 +201,7 @@ std::string no_break_description(const std::string& source, document::break_kind
         case document::break_kind::laid_out_page:
             return source +
                    " holds no record of where its pages began (no word processor laid it out "
-                   "and saved it so, or it has one page): split it at --at page-break or --at "
+                   "and saved it so, or it has one page): split it with --at page-break or --at "
                    "section-break instead";
         case document::break_kind::outline_level:
             break;
