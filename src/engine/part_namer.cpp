@@ -41,7 +41,8 @@ part_namer::part_namer(const part_naming& naming, const body_plan& plan)
         UErrorCode status = U_ZERO_ERROR;
         pattern_ = compile(naming_.match, where, status);
         if (U_FAILURE(status)) {
-            throw error("--name-match: " + name_pattern_error(naming_.match).value_or(""));
+            throw error("the pattern parts are named by is " +
+                        name_pattern_error(naming_.match).value_or("not a regular expression"));
         }
     }
 }

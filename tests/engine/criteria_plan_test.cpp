@@ -59,9 +59,27 @@ std::string in_table(const std::string& content) {
 const std::string section_end =
     "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr></w:p>";
 
+// A cut_rule as a row gives it, with at most one style.
+struct criterion {
+    const char* style = nullptr;
+    std::optional<break_kind> breaks = std::nullopt;
+    bool starts_go_with_cut = false;
+    int outline_level = document::lowest_outline_level;
+    std::size_t every = 1;
+
+    cut_rule rule() const {
+        cut_rule r{.breaks = breaks,
+                   .starts_go_with_cut = starts_go_with_cut,
+                   .outline_level = outline_level,
+                   .every = every};
+        if (style) r.style_ids.insert(style);
+        return r;
+    }
+};
+
 struct criterion_case {
     const char* what;
-    cut_rule rule;
+    criterion rule;
     std::string body;
     std::vector<std::size_t> starts;
     std::vector<std::string> names;
@@ -76,7 +94,7 @@ TEST_P(criterion_plan_test, begins_and_names_each_part) {
     temp_dir dir;
     write_source(dir / "in.docx", c.body);
     const body_plan plan =
-        plan_run(document::wordml_package::open(dir / "in.docx"), c.rule, {}).body;
+        plan_run(document::wordml_package::open(dir / "in.docx"), c.rule.rule(), {}).body;
     std::vector<std::size_t> starts;
     std::vector<std::string> names;
     for (const auto& part : plan.parts) {
@@ -148,13 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {0, 1},
                        {"01_One.docx", "02_xTwo.docx"}},
         criterion_case{"every 2 chapters, the piece before the first counting as one",
-                       {.style_ids = {"Kapitel"}, .every = 2},
+                       {.style = "Kapitel", .every = 2},
                        para("Intro") + para("K1", "Kapitel") + para("t") + para("K2", "Kapitel") +
                            para("K3", "Kapitel") + para("t") + para("K4", "Kapitel"),
                        {0, 3, 6},
                        {"01_Intro.docx", "02_K2.docx", "03_K4.docx"}},
         criterion_case{"every 3 chapters",
-                       {.style_ids = {"Kapitel"}, .every = 3},
+                       {.style = "Kapitel", .every = 3},
                        para("Intro") + para("K1", "Kapitel") + para("t") + para("K2", "Kapitel") +
                            para("K3", "Kapitel") + para("t") + para("K4", "Kapitel"),
                        {0, 4},
@@ -183,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {0, 2},
                        {"01_Intro.docx", "02_K2.docx"}},
         criterion_case{"every 1 is the split itself",
-                       {.style_ids = {"Kapitel"}, .every = 1},
+                       {.style = "Kapitel", .every = 1},
                        para("K1", "Kapitel") + para("K2", "Kapitel"),
                        {0, 1},
                        {"01_K1.docx", "02_K2.docx"}}),
