@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "cli/folder_sources.h"
+#include "cli/names_file.h"
 #include "cli/progress_line.h"
 #include "cli/source_folders.h"
 #include "cli/stop_signals.h"
@@ -70,10 +70,10 @@ constexpr const char* help_text =
     "  --every N       put N consecutive pieces of the cuts into each part (10 letters, 5\n"
     "                  pages, 2 chapters a part); what stands before the first cut is one\n"
     "  --name-from FILE\n"
-    "                  name the parts from FILE, one name a line (UTF-8), in order: the\n"
-    "                  first column of the CSV a mail merge read, say, without its header;\n"
-    "                  names that are not as many as the parts are an error, and nothing\n"
-    "                  is written\n"
+    "                  name the parts from FILE, one name a line (UTF-8), in order; of a\n"
+    "                  FILE.csv (the list a mail merge read), the first column of each row\n"
+    "                  after the header; names that are not as many as the parts are an\n"
+    "                  error, and nothing is written\n"
     "  --name-match REGEX\n"
     "                  name each part from the first match of REGEX (ICU syntax) in the\n"
     "                  text a reader shows of it, body element by body element; a part\n"
@@ -383,29 +383,6 @@ std::size_t count_value(const std::string& flag, const std::string& value, std::
                                     std::to_string(most) + ", not \"" + value + "\"");
     }
     return n;
-}
-
-// The names of a names file, one a line: a byte order mark, line ends (LF or CR LF) and the
-// empty lines after the last name are no part of them.
-std::optional<std::vector<std::string>> read_names_file(const std::string& path, std::string& why) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        why = "cannot read the names file " + path;
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (names.empty() && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        names.push_back(line);
-    }
-    if (file.bad()) {
-        why = "cannot read the names file " + path;
-        return std::nullopt;
-    }
-    while (!names.empty() && names.back().empty()) names.pop_back();
-    return names;
 }
 
 // The sources of the command: each folder among them replaced by its documents. A folder that

@@ -56,7 +56,8 @@ std::string page(const std::string& text) {
 
 // A command run in a folder holding letters.docx, pages.docx (five laid out pages), flow.docx
 // (no record of pages), chapters.docx (headings of levels 1 and 2), names.txt (three names,
-// with a byte order mark and CR LF line ends), two.txt (two names) and docs/ (a.docx, b.docx,
+// with a byte order mark and CR LF line ends), two.txt (two names), recipients.csv (the list
+// the letters were merged from, with a header) and docs/ (a.docx, b.docx,
 // a damaged c.docx, a word processor's owner file, a hidden document, a text file and
 // sub/d.docx), with what it prints and the files it leaves in out/ (folders as "name/").
 struct criteria_case {
@@ -99,6 +100,8 @@ class criteria_cases : public ::testing::TestWithParam<criteria_case> {
             << "\xEF\xBB\xBF"
                "Ann Smith\r\nBob Jones\r\nCy Young\r\n\r\n";
         std::ofstream(dir / "two.txt") << "Ann\nBob\n";
+        std::ofstream(dir / "recipients.csv")
+            << "Name,Invoice\n\"Smith, Ann\",INV-001\nBob Jones,INV-002\nCy Young,INV-003\n";
         std::filesystem::create_directories(dir / "docs" / "sub");
         test::write_docx(dir / "docs" / "a.docx", para("A1") + letter_end + para("A2"), styles);
         test::write_docx(dir / "docs" / "b.docx", para("B1"), styles);
@@ -118,7 +121,7 @@ TEST_P(criteria_cases, exit_print_and_write_as_expected) {
     // Paths are given relative to the folder of the case.
     for (auto& a : args) {
         if (a.find(".docx") != std::string::npos || a.find(".txt") != std::string::npos ||
-            a == "docs" || a == "empty" || a == "out") {
+            a.find(".csv") != std::string::npos || a == "docs" || a == "empty" || a == "out") {
             a = (dir / a).string();
         }
     }
@@ -147,6 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
             "Successfully created 3 files!\n",
             "",
             {"01_Ann_Smith.docx", "02_Bob_Jones.docx", "03_Cy_Young.docx"}},
+        criteria_case{
+            "letters named from the first column of the list the merge read",
+            {"--at", "section-break", "--name-from", "recipients.csv", "--dry-run", "letters.docx"},
+            0,
+            "01_Smith_Ann.docx\n02_Bob_Jones.docx\n03_Cy_Young.docx\n",
+            "",
+            {}},
         criteria_case{
             "letters named from a pattern, on a dry run",
             {"--at", "section-break", "--name-match", "INV-[0-9]+", "--dry-run", "letters.docx"},
