@@ -55,16 +55,16 @@ void part_namer::parent_started(std::string_view ns) {
 }
 
 void part_namer::start(int depth, std::string_view local_name, std::string_view ns,
-                       const document::sax_attributes&) {
+                       const document::sax_attributes& attributes) {
     if (depth == 0) {
-        visible_->start(depth, local_name, ns);
+        visible_->start(depth, local_name, ns, attributes);
         shown_.clear();
         title_.reset();
         // A paragraph standing in the body may name its part, as at the usual names.
         if (naming_.visible && local_name == "p" && ns == ns_) title_.emplace();
         return;
     }
-    add(visible_->start(depth, local_name, ns));
+    add(visible_->start(depth, local_name, ns, attributes));
 }
 
 void part_namer::end(int depth, std::string_view local_name, std::string_view ns) {

@@ -1,5 +1,7 @@
 #include "engine/visible_text.h"
 
+#include "document/xml/xml_names.h"
+
 namespace quirelane::engine {
 namespace {
 
@@ -8,11 +10,14 @@ constexpr std::string_view markup_compatibility_namespace =
 
 }  // namespace
 
-std::string_view visible_text::start(int depth, std::string_view local_name, std::string_view ns) {
+std::string_view visible_text::start(int depth, std::string_view local_name, std::string_view ns,
+                                     const document::sax_attributes& attributes) {
     if (depth == 0) {
         hidden_depth_ = -1;
         text_depth_ = -1;
         run_depth_ = -1;
+        in_run_properties_ = false;
+        run_hidden_ = false;
         return {};
     }
     if (hidden_depth_ >= 0) return {};
@@ -25,6 +30,13 @@ std::string_view visible_text::start(int depth, std::string_view local_name, std
         hidden_depth_ = depth;
     } else if (local_name == "r") {
         run_depth_ = depth;
+        run_hidden_ = false;
+    } else if (depth == run_depth_ + 1 && local_name == "rPr") {
+        in_run_properties_ = true;
+    } else if (in_run_properties_ && depth == run_depth_ + 2 && local_name == "vanish") {
+        run_hidden_ = document::is_on(attributes.find("val", ns_));
+    } else if (run_hidden_) {
+        return {};
     } else if (local_name == "t") {
         if (depth == run_depth_ + 1) text_depth_ = depth;
     } else if (depth == run_depth_ + 1 && (local_name == "tab" || local_name == "br" ||
@@ -40,7 +52,11 @@ std::string_view visible_text::end(int depth, std::string_view local_name, std::
         return {};
     }
     if (depth == text_depth_) text_depth_ = -1;
-    if (depth == run_depth_) run_depth_ = -1;
+    if (in_run_properties_ && depth == run_depth_ + 1) in_run_properties_ = false;
+    if (depth == run_depth_) {
+        run_depth_ = -1;
+        run_hidden_ = false;
+    }
     if (depth > 0 && hidden_depth_ < 0 && local_name == "p" && ns == ns_) return " ";
     return {};
 }

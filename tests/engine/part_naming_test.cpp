@@ -37,6 +37,9 @@ const std::string drawing = paragraph(
     run("Aged"));
 const std::string tabbed = paragraph("<w:r><w:t>7</w:t><w:tab/><w:t>REFERENCES</w:t></w:r>");
 const std::string broken = paragraph("<w:r><w:t>Dear</w:t><w:br/><w:t>Ann</w:t></w:r>");
+const std::string hidden = paragraph(
+    "<w:r><w:rPr><w:vanish/></w:rPr><w:t>Hidden</w:t><w:tab/></w:r><w:r><w:rPr>"
+    "<w:vanish w:val=\"0\"/></w:rPr><w:t>Shown</w:t></w:r>");
 const std::string revised = paragraph(
     "<w:del w:id=\"1\"><w:r><w:delText>Old</w:delText></w:r></w:del><w:moveFrom "
     "w:id=\"2\"><w:r><w:t>Gone</w:t></w:r></w:moveFrom>" +
@@ -87,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {.visible = true},
                     {"01_Contents.docx", "02_Aged.docx", "03_7_REFERENCES.docx", "04_New.docx",
                      "05_Box_text.docx", "06_Dear_Ann.docx"}},
+        naming_case{"hidden text is not shown, text that says it is not hidden is",
+                    hidden + letter_end + hidden,
+                    {.match = "[A-Z][a-z]+", .visible = true},
+                    {"01_Shown.docx", "02_Shown.docx"}},
         naming_case{"a part with nothing shown takes its number",
                     revised + letter_end + paragraph("<w:r><w:instrText>PAGE</w:instrText></w:r>"),
                     {.visible = true},
