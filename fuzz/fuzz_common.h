@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,9 +63,11 @@ inline void clear_output() {
 // or with `dry_run` only the names. With `refuse`, a style the style list does not show (or
 // breaks the body has none of) fails the run before anything is written, as a misspelt --style
 // does.
+// `adjust` may ask more of the request (levels, groups of pieces, names).
 inline void run_once(const std::filesystem::path& source, const std::string& style, bool standalone,
                      bool dry_run = false, bool refuse = false,
-                     std::optional<document::break_kind> breaks = std::nullopt) {
+                     std::optional<document::break_kind> breaks = std::nullopt,
+                     const std::function<void(engine::run_request&)>& adjust = {}) {
     std::atomic<bool> is_running{true};
     stopping_receiver receiver(is_running);
     engine::run_request request{.source = source,
@@ -74,6 +77,7 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
                                 .receiver = receiver,
                                 .standalone = standalone,
                                 .breaks = breaks};
+    if (adjust) adjust(request);
     if (refuse) {
         request.describe_refusal = [] { return std::optional<std::string>("not offered"); };
     }
@@ -89,8 +93,10 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
 // at Heading1) as it is and with every part standing alone (checked against the list, as a
 // --style is), then ask a standalone run and a
 // standalone dry run for a style no paragraph has, which end in their first pass; then split it
-// at its section breaks standing alone and at its page breaks. Nothing may escape as an
-// exception: the runs never throw, and read_style_list only throws quirelane::error.
+// at its section breaks standing alone and at its page breaks; then at its pages as last laid
+// out, two a part, named from a pattern and the text a reader shows, and at its headings of
+// levels 1 and 2 standing alone, named from a list. Nothing may escape as an exception: the
+// runs never throw, and read_style_list only throws quirelane::error.
 inline void split_package(const std::filesystem::path& source) {
     std::string style = "Heading1";
     try {
@@ -105,6 +111,16 @@ inline void split_package(const std::filesystem::path& source) {
     run_once(source, "", true, true, true);
     run_once(source, "", true, false, true, document::break_kind::section);
     run_once(source, "", false, false, true, document::break_kind::page);
+    run_once(source, "", false, false, true, document::break_kind::laid_out_page,
+             [](engine::run_request& r) {
+                 r.every = 2;
+                 r.naming = {.match = "[0-9]+|\\p{Lu}\\w*", .visible = true};
+             });
+    run_once(source, "", true, false, true, document::break_kind::outline_level,
+             [](engine::run_request& r) {
+                 r.outline_level = 2;
+                 r.naming = {.names = std::vector<std::string>{"one", "../two", ""}};
+             });
 }
 
 }  // namespace quirelane::fuzz

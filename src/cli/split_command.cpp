@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -12,11 +13,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/folder_sources.h"
+#include "cli/names_file.h"
 #include "cli/progress_line.h"
 #include "cli/source_folders.h"
 #include "cli/stop_signals.h"
 #include "document/error.h"
 #include "document/wordml/style_list.h"
+#include "engine/part_naming.h"
 #include "engine/read_failure_text.h"
 #include "engine/run_receiver.h"
 #include "engine/saved_parts_text.h"
@@ -30,8 +34,9 @@ namespace quirelane::cli {
 namespace {
 
 constexpr const char* usage_line =
-    "usage: quirelane-split [--style NAME]... [--at section-break|page-break] [--out DIR] "
-    "[--standalone] [--list-styles] [--dry-run] [--] SOURCE.docx...";
+    "usage: quirelane-split [--style NAME]... [--at section-break|page-break|page|level N] "
+    "[--every N] [--name-from FILE] [--name-match REGEX] [--names visible] [--out DIR] "
+    "[--standalone] [--recursive] [--list-styles] [--dry-run] [--] SOURCE.docx|FOLDER...";
 
 constexpr const char* help_text =
     "Splits each SOURCE.docx before every body-level paragraph of a paragraph style (or at\n"
@@ -53,6 +58,30 @@ constexpr const char* help_text =
     "                  ends the part it is in; each part but the first opens without a page\n"
     "                  break that is its first content (a run with text after it keeps the\n"
     "                  text)\n"
+    "  --at page       cut before every body element a page began in when a word processor\n"
+    "                  last laid the document out and saved where its pages began, or that\n"
+    "                  starts on a new page by itself (as at page-break); a page that begins\n"
+    "                  inside a paragraph or a table row begins its part with that element;\n"
+    "                  a document with no such record (no word processor laid it out, or it\n"
+    "                  has one page) is an error: use --at page-break or --at section-break\n"
+    "  --at level N    cut before every body paragraph whose outline level is 1 to N (1-9):\n"
+    "                  its own, else its style's (through the styles it is based on), else a\n"
+    "                  built-in \"heading N\" style's, whatever the styles are called\n"
+    "  --every N       put N consecutive pieces of the cuts into each part (10 letters, 5\n"
+    "                  pages, 2 chapters a part); what stands before the first cut is one\n"
+    "  --name-from FILE\n"
+    "                  name the parts from FILE, one name a line (UTF-8), in order; of a\n"
+    "                  FILE.csv (the list a mail merge read), the first column of each row\n"
+    "                  after the header; names that are not as many as the parts are an\n"
+    "                  error, and nothing is written\n"
+    "  --name-match REGEX\n"
+    "                  name each part from the first match of REGEX (ICU syntax) in the\n"
+    "                  text a reader shows of it, body element by body element; a part\n"
+    "                  without one keeps its usual name\n"
+    "  --names visible name each part from the text a reader shows of its first paragraph\n"
+    "                  with text: field results, not field codes, no deleted or hidden\n"
+    "                  text, no drawing coordinates, a tab or a line break between words\n"
+    "                  (every name is cleaned and numbered as the usual ones are)\n"
     "  --out DIR       the folder the parts are written to (default: the current folder);\n"
     "                  with several sources, each goes to a subfolder of its own, named\n"
     "                  after its file name without the extension (a leading '.' or '-'\n"
@@ -66,12 +95,19 @@ constexpr const char* help_text =
     "                  it on a new page, and each part keeps only the comments, notes and\n"
     "                  lists it reaches\n"
     "                  (without it, a part is the source with only its body changed)\n"
+    "  --recursive     with a FOLDER as a source, split the Word documents of its subfolders\n"
+    "                  too\n"
     "  --list-styles   print the paragraph styles the body's paragraphs use, one a line\n"
     "  --dry-run       print the file names a run would write, and write nothing\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "  --              end of the options: what follows are sources, even names that start\n"
     "                  with -\n"
+    "\n"
+    "A FOLDER as a source splits every Word document (.docx, .docm, .dotx, .dotm) directly\n"
+    "in it, each into its own subfolder of --out as several sources are; a document that\n"
+    "fails is named and the others go on, and a last line sums up (\"12 documents, 340\n"
+    "parts, 1 failed: ...\").\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 usage error; stopped by Ctrl-C or by SIGTERM, SIGHUP or\n"
     "SIGQUIT (a second one ends at once): 128 + the signal's number, 130 for Ctrl-C.\n";
@@ -154,31 +190,60 @@ std::optional<std::string> unlisted_style(const std::string& source, const std::
     return unlisted_description(source, style, census);
 }
 
-// Why a run at breaks of `kind` cannot be made on `source`: its body has none.
-std::string no_break_description(const std::string& source, document::break_kind kind) {
-    if (kind == document::break_kind::section) {
-        return "no paragraph standing in the body of " + source + " ends a section";
+// Why a run at breaks of `kind` (at headings, of outline levels 1 to `level`) cannot be made
+// on `source`: its body has none.
+std::string no_break_description(const std::string& source, document::break_kind kind, int level) {
+    switch (kind) {
+        case document::break_kind::section:
+            return "no paragraph standing in the body of " + source + " ends a section";
+        case document::break_kind::page:
+            return "no paragraph standing in the body of " + source + " starts on a new page";
+        case document::break_kind::laid_out_page:
+            return source +
+                   " holds no record of where its pages began (no word processor laid it out "
+                   "and saved it so, or it has one page): split it with --at page-break or --at "
+                   "section-break instead";
+        case document::break_kind::outline_level:
+            break;
     }
-    return "no paragraph standing in the body of " + source + " starts on a new page";
+    return "no paragraph standing in the body of " + source + " has the outline level " +
+           (level == 1 ? std::string("1") : "1 to " + std::to_string(level)) +
+           " (its own, or its style's)";
 }
+
+// The sources of one command, folders given as sources replaced by their documents.
+struct command_sources {
+    std::vector<std::string> paths;
+    // Whether a folder was given: each source goes to a subfolder of its own then, and a last
+    // line sums the command up.
+    bool from_folder = false;
+    bool several() const { return paths.size() > 1 || from_folder; }
+};
 
 // With several sources, which one a failure is about: the source as it was given, unless the
 // description names it already. With one, the description alone, as it has always been told.
-std::string failure_of(const split_options& options, const std::string& source,
+std::string failure_of(const command_sources& sources, const std::string& source,
                        const std::string& description) {
-    if (options.sources.size() < 2 || description.find(source) != std::string::npos) {
+    if (!sources.several() || description.find(source) != std::string::npos) {
         return description;
     }
     return source + ": " + description;
 }
 
-// Splits `source` into `out_dir`; with `taken`, a folder an earlier source of the command went
-// to is refused.
-outcome split_one(const split_options& options, const std::string& source,
-                  const std::filesystem::path& out_dir, const folders_taken* taken,
-                  std::atomic<bool>& is_running, std::ostream& out, std::ostream& err) {
+// What a run at one source cuts at: a style (the first of the names given, or the first the
+// style list shows) with more beside it, or breaks; and what to say when the document does
+// not offer it.
+struct cut_choice {
     std::string style;
     std::vector<std::string> more_styles;
+    std::function<std::optional<std::string>()> describe_refusal;
+};
+
+// Chooses the cuts of a run at `source`; none, with the reason told on `err`, when its style
+// list cannot be read.
+std::optional<cut_choice> choose_cuts(const split_options& options, const std::string& source,
+                                      std::ostream& err) {
+    cut_choice choice;
     // A style given by name must be one the style list shows: a misspelt name would otherwise
     // write the whole document as one part and report success, and a style that only a text
     // box's paragraph has would cut before the paragraph that holds the box. The run's first
@@ -186,15 +251,15 @@ outcome split_one(const split_options& options, const std::string& source,
     // which styles there are and what a split at each writes. A listed name that cuts nowhere
     // (the default paragraph style, which paragraphs without a style count as) is split as the
     // window splits it: the body in one part.
-    std::function<std::optional<std::string>()> describe_refusal;
     if (options.at) {
-        describe_refusal = [&source, kind = *options.at]() -> std::optional<std::string> {
-            return no_break_description(source, kind);
+        choice.describe_refusal = [&source, kind = *options.at,
+                                   level = options.level]() -> std::optional<std::string> {
+            return no_break_description(source, kind, level);
         };
     } else if (!options.styles.empty()) {
-        style = options.styles.front();
-        more_styles.assign(options.styles.begin() + 1, options.styles.end());
-        describe_refusal = [&source, &options]() -> std::optional<std::string> {
+        choice.style = options.styles.front();
+        choice.more_styles.assign(options.styles.begin() + 1, options.styles.end());
+        choice.describe_refusal = [&source, &options]() -> std::optional<std::string> {
             const document::style_census census = document::read_style_census(source);
             for (const auto& name : options.styles) {
                 if (auto why = unlisted_style(source, name, census)) return why;
@@ -204,52 +269,57 @@ outcome split_one(const split_options& options, const std::string& source,
     } else {
         try {
             const auto names = document::read_style_list(source);
-            if (!names.empty()) style = names.front();
+            if (!names.empty()) choice.style = names.front();
         } catch (const std::exception& e) {
             err << unreadable_styles_line(source, e);
-            return outcome::failed;
+            return std::nullopt;
         }
     }
+    return choice;
+}
 
-    // The output folder is made when the first part needs it, so that a run that fails before
-    // writing leaves none behind; it is refused then when it is an earlier source's. Writing
-    // threads may ask for it too.
-    std::once_flag folder_made;
-    std::optional<std::string> folder_refused;
-    const auto output_folder = [&out_dir, &folder_made, &folder_refused, taken] {
-        std::call_once(folder_made, [&out_dir, &folder_refused, taken] {
+// The output folder of one source, made when the first part needs it, so that a run that fails
+// before writing leaves none behind; it is refused then when it is an earlier source's. Writing
+// threads may ask for it too.
+class output_folder_on_demand {
+  public:
+    output_folder_on_demand(std::filesystem::path folder, const folders_taken* taken)
+        : folder_(std::move(folder)), taken_(taken) {}
+
+    std::filesystem::path operator()() {
+        std::call_once(made_, [this] {
             std::error_code ec;
-            if (!std::filesystem::is_directory(out_dir, ec)) {
-                std::filesystem::create_directories(out_dir, ec);
+            if (!std::filesystem::is_directory(folder_, ec)) {
+                std::filesystem::create_directories(folder_, ec);
             }
-            if (taken) folder_refused = taken->refusal(out_dir);
+            if (taken_) refused_ = taken_->refusal(folder_);
         });
-        if (folder_refused) throw error(*folder_refused);
-        return out_dir;
-    };
-
-    terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
-    const engine::run_request request{
-        .source = source,
-        .style_name = style,
-        .output_folder = output_folder,
-        .is_running = is_running,
-        .receiver = receiver,
-        .standalone = options.standalone,
-        .kept_files = {options.sources.begin(), options.sources.end()},
-        .describe_refusal = describe_refusal,
-        .more_style_names = more_styles,
-        .breaks = options.at};
-
-    if (options.dry_run) {
-        engine::plan_process(request, [&out](const std::string& name) { out << name << "\n"; });
-    } else {
-        engine::run_process(request);
+        if (refused_) throw error(*refused_);
+        return folder_;
     }
 
+  private:
+    const std::filesystem::path folder_;
+    const folders_taken* taken_;
+    std::once_flag made_;
+    std::optional<std::string> refused_;
+};
+
+// How the split of one source ended, and the parts it wrote (or would write, on a dry run).
+struct source_result {
+    outcome how = outcome::done;
+    int parts = 0;
+};
+
+// Tells how the run at `source` ended, as the receiver heard it.
+source_result report_run(const split_options& options, const command_sources& sources,
+                         const std::string& source, const std::filesystem::path& out_dir,
+                         const terminal_receiver& receiver, int dry_run_parts,
+                         const std::atomic<bool>& is_running, std::ostream& out,
+                         std::ostream& err) {
     if (receiver.failure()) {
-        err << "Process failed: " << failure_of(options, source, *receiver.failure()) << "\n";
-        return outcome::failed;
+        err << "Process failed: " << failure_of(sources, source, *receiver.failure()) << "\n";
+        return {outcome::failed, 0};
     }
     if (!is_running.load()) {
         err << "Process was stopped by user.\n";
@@ -257,10 +327,100 @@ outcome split_one(const split_options& options, const std::string& source,
             err << engine::saved_parts_text(receiver.count(), receiver.planned(), out_dir.string())
                 << "\n";
         }
-        return outcome::stopped;
+        return {outcome::stopped, receiver.count()};
     }
-    if (!options.dry_run) out << "Successfully created " << receiver.count() << " files!\n";
-    return outcome::done;
+    if (options.dry_run) return {outcome::done, dry_run_parts};
+    out << "Successfully created " << receiver.count() << " files!\n";
+    return {outcome::done, receiver.count()};
+}
+
+// Splits `source` into `out_dir`, its parts named as `naming` says; with `taken`, a folder an
+// earlier source of the command went to is refused.
+source_result split_one(const split_options& options, const command_sources& sources,
+                        const engine::part_naming& naming, const std::string& source,
+                        const std::filesystem::path& out_dir, const folders_taken* taken,
+                        std::atomic<bool>& is_running, std::ostream& out, std::ostream& err) {
+    const std::optional<cut_choice> cuts = choose_cuts(options, source, err);
+    if (!cuts) return {outcome::failed, 0};
+    output_folder_on_demand output_folder(out_dir, taken);
+    terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
+    const engine::run_request request{.source = source,
+                                      .style_name = cuts->style,
+                                      .output_folder = [&output_folder] { return output_folder(); },
+                                      .is_running = is_running,
+                                      .receiver = receiver,
+                                      .standalone = options.standalone,
+                                      .kept_files = {sources.paths.begin(), sources.paths.end()},
+                                      .describe_refusal = cuts->describe_refusal,
+                                      .more_style_names = cuts->more_styles,
+                                      .breaks = options.at,
+                                      .outline_level = options.level,
+                                      .every = options.every,
+                                      .naming = naming};
+
+    int dry_run_parts = 0;
+    if (options.dry_run) {
+        engine::plan_process(request, [&out, &dry_run_parts](const std::string& name) {
+            out << name << "\n";
+            ++dry_run_parts;
+        });
+    } else {
+        engine::run_process(request);
+    }
+    return report_run(options, sources, source, out_dir, receiver, dry_run_parts, is_running, out,
+                      err);
+}
+
+// A whole number of at least 1 given to `flag`, at most `most`.
+std::size_t count_value(const std::string& flag, const std::string& value, std::size_t most) {
+    std::size_t n = 0;
+    const bool digits =
+        !value.empty() && value.size() <= 9 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) n = std::stoul(value);
+    if (n < 1 || n > most) {
+        throw std::invalid_argument(flag + " takes a whole number from 1 to " +
+                                    std::to_string(most) + ", not \"" + value + "\"");
+    }
+    return n;
+}
+
+// The sources of the command: each folder among them replaced by its documents. A folder that
+// cannot be read, or holds none, is told on `err` and counted in `failed`.
+command_sources gather_sources(const split_options& options, std::vector<std::string>& failed,
+                               std::ostream& err) {
+    command_sources sources;
+    for (const std::string& source : options.sources) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(source, ec)) {
+            sources.paths.push_back(source);
+            continue;
+        }
+        sources.from_folder = true;
+        try {
+            const auto documents = folder_documents(source, options.recursive);
+            if (documents.empty()) {
+                throw error("no Word document (.docx, .docm, .dotx, .dotm) in the folder " +
+                            source);
+            }
+            sources.paths.insert(sources.paths.end(), documents.begin(), documents.end());
+        } catch (const std::exception& e) {
+            err << "Process failed: " << description(e) << "\n";
+            failed.push_back(source);
+        }
+    }
+    return sources;
+}
+
+// The last line of a command that split folders: "12 documents, 340 parts, 1 failed: a.docx".
+std::string summary_line(std::size_t documents, std::size_t parts,
+                         const std::vector<std::string>& failed) {
+    std::string line = std::to_string(documents) +
+                       (documents == 1 ? " document, " : " documents, ") + part_count(parts);
+    if (failed.empty()) return line + ", none failed";
+    line += ", " + std::to_string(failed.size()) + " failed: ";
+    for (std::size_t i = 0; i < failed.size(); ++i) line += (i > 0 ? ", " : "") + failed[i];
+    return line;
 }
 
 }  // namespace
@@ -290,10 +450,36 @@ split_options parse_split_options(const std::vector<std::string>& args) {
                 o.at = document::break_kind::section;
             } else if (value == "page-break") {
                 o.at = document::break_kind::page;
+            } else if (value == "page") {
+                o.at = document::break_kind::laid_out_page;
+            } else if (value == "level") {
+                if (i + 1 >= args.size()) throw std::invalid_argument("--at level needs a level");
+                o.at = document::break_kind::outline_level;
+                o.level = static_cast<int>(
+                    count_value("--at level", args[++i],
+                                static_cast<std::size_t>(document::lowest_outline_level)));
             } else {
-                throw std::invalid_argument("--at takes section-break or page-break, not \"" +
-                                            value + "\"");
+                throw std::invalid_argument(
+                    "--at takes section-break, page-break, page or level N, not \"" + value + "\"");
             }
+        } else if (a == "--every" || a.rfind("--every=", 0) == 0) {
+            o.every = count_value("--every", value_of(i, "--every"), 999999999);
+        } else if (a == "--name-from" || a.rfind("--name-from=", 0) == 0) {
+            o.name_from = value_of(i, "--name-from");
+        } else if (a == "--name-match" || a.rfind("--name-match=", 0) == 0) {
+            o.name_match = value_of(i, "--name-match");
+            if (o.name_match.empty()) throw std::invalid_argument("--name-match needs a pattern");
+            if (auto why = engine::name_pattern_error(o.name_match)) {
+                throw std::invalid_argument("--name-match: " + *why);
+            }
+        } else if (a == "--names" || a.rfind("--names=", 0) == 0) {
+            const std::string value = value_of(i, "--names");
+            if (value != "visible") {
+                throw std::invalid_argument("--names takes visible, not \"" + value + "\"");
+            }
+            o.names_visible = true;
+        } else if (a == "--recursive") {
+            o.recursive = true;
         } else if (a == "--out" || a.rfind("--out=", 0) == 0) {
             o.out = value_of(i, "--out");
         } else if (a == "--list-styles") {
@@ -312,6 +498,9 @@ split_options parse_split_options(const std::vector<std::string>& args) {
     }
     if (o.at && !o.styles.empty()) {
         throw std::invalid_argument("--at and --style cannot be given together");
+    }
+    if (o.name_from && (!o.name_match.empty() || o.names_visible)) {
+        throw std::invalid_argument("--name-from cannot be given with --name-match or --names");
     }
     if (!o.help && !o.version && o.sources.empty()) {
         throw std::invalid_argument("no source document given");
@@ -353,30 +542,46 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
         return code;
     }
 
+    engine::part_naming naming{
+        .names = std::nullopt, .match = options.name_match, .visible = options.names_visible};
+    if (options.name_from) {
+        std::string why;
+        naming.names = read_names_file(*options.name_from, why);
+        if (!naming.names) {
+            err << "Process failed: " << why << "\n";
+            return 1;
+        }
+    }
+
     // One flag for the whole command: a stop ends the source being split and every later one.
     std::atomic<bool> is_running{true};
     const stop_signals signals(is_running);
-    const std::vector<std::string> folders = source_folder_names(options.sources);
-    const bool several = options.sources.size() > 1;
+    std::vector<std::string> failed;
+    const command_sources sources = gather_sources(options, failed, err);
+    const std::vector<std::string> folders = source_folder_names(sources.paths);
+    const bool several = sources.several();
     folders_taken taken;
-    int code = 0;
-    for (std::size_t i = 0; i < options.sources.size(); ++i) {
+    std::size_t parts = 0;
+    for (std::size_t i = 0; i < sources.paths.size(); ++i) {
+        const std::string& source = sources.paths[i];
         std::filesystem::path out_dir = options.out;
         if (several) out_dir /= folders[i];
-        const outcome result = split_one(options, options.sources[i], out_dir,
-                                         several ? &taken : nullptr, is_running, out, err);
-        if (several && !options.dry_run) taken.take(out_dir, options.sources[i]);
-        switch (result) {
+        const source_result result = split_one(options, sources, naming, source, out_dir,
+                                               several ? &taken : nullptr, is_running, out, err);
+        if (several && !options.dry_run) taken.take(out_dir, source);
+        parts += static_cast<std::size_t>(result.parts);
+        switch (result.how) {
             case outcome::done:
                 break;
             case outcome::failed:
-                code = 1;
+                failed.push_back(source);
                 break;
             case outcome::stopped:
                 return 128 + (signals.received() ? signals.received() : SIGINT);
         }
     }
-    return code;
+    if (sources.from_folder) out << summary_line(sources.paths.size(), parts, failed) << "\n";
+    return failed.empty() ? 0 : 1;
 }
 
 }  // namespace quirelane::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -15,6 +16,18 @@ struct split_options {
     std::vector<std::string> styles;
     // The breaks to cut at instead of a style (--at).
     std::optional<document::break_kind> at;
+    // At headings (--at level N), the lowest-ranked outline level cut at.
+    int level = document::lowest_outline_level;
+    // How many consecutive pieces go into one part (--every).
+    std::size_t every = 1;
+    // The file the parts' names are read from, one a line (--name-from).
+    std::optional<std::string> name_from;
+    // The regular expression whose first match in a part names it (--name-match).
+    std::string name_match;
+    // Whether parts are named from the text a reader shows (--names visible).
+    bool names_visible = false;
+    // Whether a folder given as a source is searched in its subfolders too (--recursive).
+    bool recursive = false;
     std::string out = ".";
     bool list_styles = false;
     bool dry_run = false;

@@ -10,6 +10,7 @@
 #include "document/xml/xml_names.h"
 #include "engine/field_crossings.h"
 #include "engine/output_naming.h"
+#include "engine/part_namer.h"
 #include "engine/range_markers.h"
 #include "engine/title_builder.h"
 
@@ -27,15 +28,25 @@ constexpr std::size_t held_paragraph_text = 64 * 1024;
 class plan_observer final : public document::child_observer {
   public:
     plan_observer(body_plan& plan, const cut_rule& rule,
-                  const document::page_break_styles& page_styles, std::string_view extension,
+                  const document::page_break_styles& page_styles,
+                  const document::outline_styles& outlines, std::string_view extension,
                   const stop_request& stop)
-        : plan_(plan), rule_(rule), page_styles_(page_styles), extension_(extension), stop_(stop) {
-        if (rule_.breaks) cuts_.emplace(*rule_.breaks);
+        : plan_(plan),
+          rule_(rule),
+          page_styles_(page_styles),
+          outlines_(outlines),
+          extension_(extension),
+          stop_(stop) {
+        if (rule_.breaks) cuts_.emplace(*rule_.breaks, rule_.outline_level);
     }
 
     void parent_started(std::string_view ns) override {
         ns_ = std::string(ns);
-        if (rule_.breaks) breaks_.emplace(page_styles_, ns_);
+        if (rule_.breaks) {
+            const bool at_levels = rule_.breaks == document::break_kind::outline_level;
+            breaks_.emplace(page_styles_, ns_, at_levels ? &outlines_ : nullptr,
+                            rule_.breaks == document::break_kind::laid_out_page);
+        }
         styles_.emplace(ns_);
     }
 
@@ -72,8 +83,8 @@ class plan_observer final : public document::child_observer {
                 }
                 if (begins) ends_before_part_ = false;
             }
-            if (begins) begin_part(index_);
-            content_before_ = prior_content_ && *prior_content_ >= plan_.parts.back().first_element;
+            if (begins) begin_piece(index_);
+            content_before_ = prior_content_ && *prior_content_ >= piece_first_;
             in_paragraph_ = local_name == "p" && ns == ns_;
             // Whether a paragraph begins a part is known from its style reference, or at its
             // end when it is cut at a page break; at a section break, it never is.
@@ -157,6 +168,15 @@ class plan_observer final : public document::child_observer {
     }
 
   private:
+    // A piece the cuts make begins at `first`, at or before the element being read: a part
+    // begins there too at every `every`-th piece. Whether it does.
+    bool begin_piece(std::size_t first) {
+        piece_first_ = first;
+        if (++pieces_ % rule_.every != 0) return false;
+        begin_part(first);
+        return true;
+    }
+
     // A part begins at `first`, at or before the element being read; the elements between are
     // range markers.
     void begin_part(std::size_t first) {
@@ -168,16 +188,16 @@ class plan_observer final : public document::child_observer {
         part_has_title_ = false;
     }
 
-    // The paragraph being read begins a part, which it may name.
+    // The paragraph being read begins a piece, and so a part that it may name, unless the
+    // piece goes into the part before.
     void cut_here() {
         if (index_ > 0) {
             std::size_t first = index_;
-            // Range markers alone make no part: the part they began takes the cut.
-            if (rule_.starts_go_with_cut) {
-                first = content_before_ ? starts_before_ : plan_.parts.back().first_element;
-            }
-            if (first > plan_.parts.back().first_element) begin_part(first);
+            // Range markers alone make no piece: the piece they began takes the cut.
+            if (rule_.starts_go_with_cut) first = content_before_ ? starts_before_ : piece_first_;
+            if (first > piece_first_ && !begin_piece(first)) return;
         }
+        if (piece_first_ != plan_.parts.back().first_element) return;
         part_has_title_ = false;
         if (!naming_) {
             naming_ = true;
@@ -194,6 +214,7 @@ class plan_observer final : public document::child_observer {
     body_plan& plan_;
     const cut_rule& rule_;
     const document::page_break_styles& page_styles_;
+    const document::outline_styles& outlines_;
     // The parts' file name extension, the source's kind of package.
     const std::string_view extension_;
     const stop_request& stop_;
@@ -201,6 +222,10 @@ class plan_observer final : public document::child_observer {
     std::optional<document::break_cuts> cuts_;
     std::string ns_;
     std::size_t index_ = 0;
+    // The pieces the cuts have begun (the first, at the body's start, is number 0) and where
+    // the last one begins.
+    std::size_t pieces_ = 0;
+    std::size_t piece_first_ = 0;
     // A run of range starts, the element of its first, and where the run before the element
     // being read began (the element itself when none stands right before it).
     bool in_starts_ = false;
@@ -254,18 +279,29 @@ class both_observers final : public document::child_observer {
 }  // namespace
 
 run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
-                  const plan_extension& extension) {
+                  const plan_extension& extension, const part_naming& naming) {
     body_plan plan;
     const document::page_break_styles page_styles(package.styles);
-    plan_observer observer(plan, rule, page_styles, document::part_extension(package), stop);
+    const document::outline_styles outlines(package.styles);
+    const std::string extension_name(document::part_extension(package));
+    plan_observer observer(plan, rule, page_styles, outlines, extension_name, stop);
     // The fields a cut crosses are found from the parts the plan has found.
     field_crossings fields(plan);
     both_observers plan_and_fields(observer, fields);
+    // Names beyond the usual are found after the plan has seen each element.
+    std::optional<part_namer> namer;
+    std::optional<both_observers> planned_and_named;
+    if (!naming.is_usual()) {
+        planned_and_named.emplace(plan_and_fields, namer.emplace(naming, plan));
+    }
+    document::child_observer& planned =
+        planned_and_named ? static_cast<document::child_observer&>(*planned_and_named)
+                          : plan_and_fields;
     std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;
-    body.observer = &plan_and_fields;
-    if (extension.observer) body.observer = &both.emplace(plan_and_fields, *extension.observer);
+    body.observer = &planned;
+    if (extension.observer) body.observer = &both.emplace(planned, *extension.observer);
     body.capture = extension.capture;
     body.take_captured = extension.take_captured;
     // Only the body's own section properties are built: every part ends with them.
@@ -281,6 +317,7 @@ run_plan plan_run(document::wordml_package package, const cut_rule& rule, const 
     };
     auto document = document::wordml_document::read(std::move(package), std::move(body), stop);
     observer.finish();
+    if (namer) namer->name(plan, extension_name);
     return {std::move(document), std::move(plan)};
 }
 

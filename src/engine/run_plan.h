@@ -12,6 +12,7 @@
 #include "document/error.h"
 #include "document/wordml/body_breaks.h"
 #include "document/wordml/wordml_document.h"
+#include "engine/part_naming.h"
 
 namespace quirelane::engine {
 
@@ -32,7 +33,8 @@ struct body_plan {
     // The parts in order: part k holds the elements from its first to the next part's first.
     std::vector<planned_part> parts;
     // The paragraphs of the style cut at, a first element of that style included (no part
-    // begins there, since the first part does anyway); at breaks, the paragraphs that break.
+    // begins there, since the first part does anyway); at breaks, the paragraphs that break
+    // (at laid out pages, the elements the word processor's record begins a page in).
     std::size_t cuts = 0;
     // The body's own w:sectPr elements (normally one, the last), each made continuous and
     // serialised, in order.
@@ -57,11 +59,16 @@ struct body_plan {
 // written just before a heading then stays with the heading. A part that would hold nothing but
 // range markers (a body that opens with a bookmark's start before its first heading) is no part
 // of its own: they go with the part that follows. The ends of ranges standing just after the
-// element that ends a part at a break go with that part.
+// element that ends a part at a break go with that part. With `every` above 1, the pieces the
+// cuts make go into parts that many at a time, in order (the piece before the first cut counts
+// as one): a part begins only at every `every`-th piece.
 struct cut_rule {
     std::set<std::string, std::less<>> style_ids = {};
     std::optional<document::break_kind> breaks = std::nullopt;
     bool starts_go_with_cut = false;
+    // At outline levels, the lowest-ranked level cut at (1 to 9).
+    int outline_level = document::lowest_outline_level;
+    std::size_t every = 1;
 };
 
 // The plan of a run with the document it was made from.
@@ -82,10 +89,10 @@ struct plan_extension {
 };
 
 // Reads the package's main part once for a run that cuts where `rule` says, naming each part
-// from its first paragraph with text and the extension of the source's kind of package
-// (document::part_extension). Throws quirelane::error when the document cannot be
-// read, quirelane::stopped once `stop` says so.
+// from its first paragraph with text, or as `naming` says, and the extension of the source's
+// kind of package (document::part_extension). Throws quirelane::error when the document cannot
+// be read, quirelane::stopped once `stop` says so.
 run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
-                  const plan_extension& extension = {});
+                  const plan_extension& extension = {}, const part_naming& naming = {});
 
 }  // namespace quirelane::engine

@@ -10,6 +10,7 @@
 
 #include "document/package/file_operations.h"
 #include "document/wordml/body_breaks.h"
+#include "engine/part_naming.h"
 #include "engine/run_receiver.h"
 
 namespace quirelane::engine {
@@ -52,8 +53,16 @@ struct run_request {
     // More styles to cut at beside `style_name`: a paragraph of any of them begins a part.
     std::vector<std::string> more_style_names = {};
     // When set, the run cuts at every break of this kind instead of at a style: after each
-    // paragraph that ends a section, or before each paragraph that starts a page.
+    // paragraph that ends a section, before each paragraph that starts a page, before each
+    // element a page began in when the document was last laid out, or before each heading.
     std::optional<document::break_kind> breaks = std::nullopt;
+    // At headings, the lowest-ranked outline level cut at: 1 for the top level alone, 2 for
+    // levels 1 and 2, ... 9.
+    int outline_level = document::lowest_outline_level;
+    // How many consecutive pieces the cuts make go into one part.
+    std::size_t every = 1;
+    // How the parts are named, if not from their first paragraphs with text.
+    part_naming naming = {};
 };
 
 }  // namespace quirelane::engine

@@ -117,7 +117,8 @@ class part_writer final : public document::child_observer, public document::chil
             editor_.emplace(standalone_->plan, ns_, standalone_->document.parts());
         }
         // A part on a page of its own needs no page break to begin with.
-        if (standalone_ || request_.breaks == document::break_kind::page)
+        if (standalone_ || request_.breaks == document::break_kind::page ||
+            request_.breaks == document::break_kind::laid_out_page)
             leading_break_.emplace(ns_);
     }
 
@@ -264,8 +265,11 @@ bool asks_what_is_not_offered(const run_request& request, const run_plan& plan) 
 // is inflated and checked once before any is copied into a part.
 request_plan plan_request(const run_request& request, const stop_request& stop) {
     auto package = document::wordml_package::open(request.source);
-    cut_rule rule{
-        .style_ids = {}, .breaks = request.breaks, .starts_go_with_cut = request.standalone};
+    cut_rule rule{.style_ids = {},
+                  .breaks = request.breaks,
+                  .starts_go_with_cut = request.standalone,
+                  .outline_level = request.outline_level,
+                  .every = std::max<std::size_t>(request.every, 1)};
     if (!request.breaks) {
         rule.style_ids.insert(
             document::style_id_for_display_name(package.styles, request.style_name));
@@ -276,10 +280,11 @@ request_plan plan_request(const run_request& request, const stop_request& stop) 
     std::optional<standalone_census> census;
     plan_extension extension;
     if (request.standalone) extension = census.emplace(package, stop).extension();
-    request_plan r{plan_run(std::move(package), rule, stop, extension), nullptr};
+    request_plan r{plan_run(std::move(package), rule, stop, extension, request.naming), nullptr};
     if (request.describe_refusal && asks_what_is_not_offered(request, r.plan)) {
         if (auto description = request.describe_refusal()) throw error(*description);
     }
+    if (auto why = name_count_error(request.naming, r.plan.body.parts.size())) throw error(*why);
     r.plan.document.package().verify_all(stop);
     if (census)
         r.standalone =

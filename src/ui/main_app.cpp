@@ -380,21 +380,23 @@ void MainApp::start_task() {
     const std::string folder = state_->output_dir();
     const std::string target_style_name = selected_style().toStdString();
     const auto breaks = entry_breaks(*combo_styles_, combo_styles_->currentIndex());
+    const int outline_level = entry_outline_level(*combo_styles_, combo_styles_->currentIndex());
     const bool standalone = chk_standalone_->isChecked();
     state_->set_run_folder(folder);
 
     if (receiver_) receiver_->detach();
     receiver_ = std::make_shared<window_receiver>(*this, source);
     // The worker holds its own share of the state and the receiver, never the window.
-    runs_->start([source, folder, target_style_name, breaks, standalone, state = state_,
-                  receiver = receiver_] {
+    runs_->start([source, folder, target_style_name, breaks, outline_level, standalone,
+                  state = state_, receiver = receiver_] {
         engine::run_process({.source = source,
                              .style_name = target_style_name,
                              .output_folder = [&folder] { return std::filesystem::path(folder); },
                              .is_running = state->is_running,
                              .receiver = *receiver,
                              .standalone = standalone,
-                             .breaks = breaks});
+                             .breaks = breaks,
+                             .outline_level = outline_level});
     });
 }
 

@@ -7,6 +7,8 @@ namespace {
 
 // The item data that marks an entry for breaks: the kind, as 1 + its number.
 constexpr int break_role = Qt::UserRole;
+// The item data that gives an entry for headings its lowest-ranked outline level.
+constexpr int level_role = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -32,6 +34,20 @@ void fill_style_entries(QComboBox& combo, const document::style_census& census) 
         combo.setItemData(combo.count() - 1, parts_tooltip(census.parts_at(kind)), Qt::ToolTipRole);
         combo.setItemData(combo.count() - 1, 1 + static_cast<int>(kind), break_role);
     }
+    std::size_t headings_before = 0;
+    for (const int level : {1, 2}) {
+        const auto& at_level = census.headings_to(level);
+        if (at_level.breaks == headings_before) continue;
+        headings_before = at_level.breaks;
+        if (!separated) combo.insertSeparator(combo.count());
+        separated = true;
+        combo.addItem(QString::fromUtf8(level == 1 ? level_1_entry : levels_1_2_entry));
+        const int entry = combo.count() - 1;
+        combo.setItemData(entry, parts_tooltip(at_level.parts), Qt::ToolTipRole);
+        combo.setItemData(entry, 1 + static_cast<int>(document::break_kind::outline_level),
+                          break_role);
+        combo.setItemData(entry, level, level_role);
+    }
 }
 
 std::optional<document::break_kind> entry_breaks(const QComboBox& combo, int index) {
@@ -39,6 +55,12 @@ std::optional<document::break_kind> entry_breaks(const QComboBox& combo, int ind
     const int marked = combo.itemData(index, break_role).toInt();
     if (marked <= 0) return std::nullopt;
     return static_cast<document::break_kind>(marked - 1);
+}
+
+int entry_outline_level(const QComboBox& combo, int index) {
+    if (index < 0 || index >= combo.count()) return document::lowest_outline_level;
+    const int level = combo.itemData(index, level_role).toInt();
+    return level > 0 ? level : document::lowest_outline_level;
 }
 
 }  // namespace quirelane::ui

@@ -512,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--at", "column-break", "book.docx"},
                      2,
                      "",
-                     "quirelane-split: --at takes section-break or page-break, not "
+                     "quirelane-split: --at takes section-break, page-break, page or level N, not "
                      "\"column-break\"",
                      {"usage: quirelane-split"},
                      {}},

@@ -31,7 +31,8 @@ TEST_F(input_selection, choosing_a_file_stores_it_shows_its_name_and_lists_its_s
     EXPECT_EQ(dialogs->file_dialogs, 1);
     EXPECT_EQ(app->state().input_file(), (dir / "report.docx").string());
     EXPECT_EQ(label("lbl_file")->text(), "report.docx");
-    EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1", "Normal", "Title"}));
+    EXPECT_EQ(style_entries(),
+              (std::vector<QString>{"Heading 1", "Normal", "Title", "", "Every level 1 heading"}));
     EXPECT_EQ(combo()->currentIndex(), 0);
     EXPECT_EQ(shown_style(), "Heading 1");
     EXPECT_TRUE(dialogs->boxes.empty());
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         list_case{"one_name_used_many_times_is_listed_once",
                   para("1", "Heading1") + para("2", "Heading1") + para("3", "Heading1"),
                   heading_styles,
-                  {"Heading 1"},
+                  {"Heading 1", "", "Every level 1 heading"},
                   "Heading 1"},
         list_case{"names_in_code_point_order_first_selected",
                   para("1", "b") + para("2", "Z") + para("3", "a") + para("4", "9"),
@@ -105,6 +106,7 @@ TEST_F(input_selection, each_style_entry_tells_how_many_parts_a_run_at_it_writes
             recording_receiver receiver;
             auto request = run_request(source, style, dir.path(), is_running, receiver);
             request.breaks = ui::entry_breaks(*combo(), i);
+            request.outline_level = ui::entry_outline_level(*combo(), i);
             engine::plan_process(request, [](const std::string&) {});
             ASSERT_TRUE(receiver.finished_count) << style;
             const int parts = *receiver.finished_count;
@@ -117,7 +119,8 @@ TEST_F(input_selection, each_style_entry_tells_how_many_parts_a_run_at_it_writes
 }
 
 // After the styles, a separator and an entry for every section break and every page break, each
-// only when the body has such a break; the first style is still chosen first.
+// only when the body has such a break, then those for headings (see the test after); the first
+// style is still chosen first.
 TEST_F(input_selection, breaks_are_offered_after_the_styles_when_the_body_has_them) {
     const std::string section_end =
         "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr></w:p>";
@@ -126,11 +129,13 @@ TEST_F(input_selection, breaks_are_offered_after_the_styles_when_the_body_has_th
         std::string body;
         std::vector<QString> entries;
     };
-    for (const auto& [body, entries] : std::vector<offer>{
-             {para("A", "Heading1") + para("B"), {"Heading 1", "Normal"}},
-             {para("A", "Heading1") + section_end + para("B") + page_break,
-              {"Heading 1", "Normal", "", "Every section break", "Every page break"}},
-             {para("A") + page_break, {"Normal", "", "Every page break"}}}) {
+    for (const auto& [body, entries] :
+         std::vector<offer>{{para("A", "Heading1") + para("B"),
+                             {"Heading 1", "Normal", "", "Every level 1 heading"}},
+                            {para("A", "Heading1") + section_end + para("B") + page_break,
+                             {"Heading 1", "Normal", "", "Every section break", "Every page break",
+                              "Every level 1 heading"}},
+                            {para("A") + page_break, {"Normal", "", "Every page break"}}}) {
         write_docx(dir / "in.docx", body, heading_styles);
         dialogs->file_answers.push_back(qpath(dir / "in.docx"));
         button("btn_file")->click();
@@ -140,6 +145,47 @@ TEST_F(input_selection, breaks_are_offered_after_the_styles_when_the_body_has_th
     }
     EXPECT_EQ(ui::entry_breaks(*combo(), 2), document::break_kind::page);
     EXPECT_EQ(combo()->itemData(2, Qt::ToolTipRole).toString(), "Writes 2 parts");
+}
+
+// The entries for headings follow the breaks: every level 1 heading when the body has one, and
+// every heading of levels 1 and 2 when it has a level 2 heading too, whatever the styles are
+// called (here "Kapitel" is based on a style of outline level 1, and a paragraph of no heading
+// style has its own level 2); each tells its parts and cuts at its levels.
+TEST_F(input_selection, headings_are_offered_by_level_after_the_breaks) {
+    const std::vector<std::pair<std::string, std::string>> styles = {
+        {"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Title", "Title"}};
+    const std::string own_level_2 =
+        "<w:p><w:pPr><w:outlineLvl w:val=\"1\"/></w:pPr><w:r><w:t>Sub</w:t></w:r></w:p>";
+    const std::string page_break = "<w:p><w:r><w:br w:type=\"page\"/><w:t>P</w:t></w:r></w:p>";
+    struct offer {
+        std::string body;
+        std::vector<QString> entries;
+        std::vector<QString> tooltips;  // of the heading entries, in order
+    };
+    for (const auto& [body, entries, tooltips] : std::vector<offer>{
+             {para("A", "Title") + para("B"), {"Normal", "Title"}, {}},
+             {para("A", "Title") + para("B", "Heading1") + own_level_2 + para("C", "Heading1"),
+              {"Heading 1", "Normal", "Title", "", "Every level 1 heading",
+               "Every heading of levels 1\u20132"},
+              {"Writes 3 parts", "Writes 4 parts"}},
+             {own_level_2 + para("x") + page_break + own_level_2,
+              {"Normal", "", "Every page break", "Every heading of levels 1\u20132"},
+              {"Writes 2 parts"}}}) {
+        write_docx(dir / "in.docx", body, styles);
+        dialogs->file_answers.push_back(qpath(dir / "in.docx"));
+        button("btn_file")->click();
+        ASSERT_EQ(style_entries(), entries);
+        EXPECT_EQ(combo()->currentIndex(), 0);
+        const int first_heading = combo()->count() - static_cast<int>(tooltips.size());
+        for (std::size_t k = 0; k < tooltips.size(); ++k) {
+            const int i = first_heading + static_cast<int>(k);
+            EXPECT_EQ(ui::entry_breaks(*combo(), i), document::break_kind::outline_level);
+            EXPECT_EQ(combo()->itemData(i, Qt::ToolTipRole).toString(), tooltips[k]);
+            const bool both = combo()->itemText(i).contains("1\u20132");
+            EXPECT_EQ(ui::entry_outline_level(*combo(), i), both ? 2 : 1);
+        }
+        EXPECT_EQ(ui::entry_outline_level(*combo(), 0), document::lowest_outline_level);
+    }
 }
 
 TEST_F(input_selection, an_unreadable_file_shows_its_name_and_the_error_and_keeps_the_list) {
@@ -161,7 +207,8 @@ TEST_F(input_selection, an_unreadable_file_shows_its_name_and_the_error_and_keep
               "Failed to read styles: notes.docx: not a .docx package: not a zip archive: it may "
               "be an older .doc file or damaged: open it in a word processor and save it as "
               ".docx");
-    EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1", "Title"}));
+    EXPECT_EQ(style_entries(),
+              (std::vector<QString>{"Heading 1", "Title", "", "Every level 1 heading"}));
     EXPECT_EQ(shown_style(), "Heading 1");
     EXPECT_FALSE(wait_cursor_during_box);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -178,7 +225,7 @@ TEST_F(input_selection, cancelling_either_dialog_changes_nothing) {
     EXPECT_EQ(app->state().output_dir(), dir.path().string());
     EXPECT_EQ(label("lbl_file")->text(), "report.docx");
     EXPECT_EQ(label("lbl_folder")->text(), QString::fromStdString(dir.path().filename().string()));
-    EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1"}));
+    EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1", "", "Every level 1 heading"}));
     EXPECT_TRUE(dialogs->boxes.empty());
 }
 
@@ -377,7 +424,8 @@ TEST_F(input_selection, dropping_a_docx_does_what_choosing_it_does) {
     EXPECT_TRUE(drag_and_drop(root.get(), {QUrl::fromLocalFile(qpath(dir / "Dropped.DOCX"))}));
     EXPECT_EQ(app->state().input_file(), (dir / "Dropped.DOCX").string());
     EXPECT_EQ(label("lbl_file")->text(), "Dropped.DOCX");
-    EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1", "Title"}));
+    EXPECT_EQ(style_entries(),
+              (std::vector<QString>{"Heading 1", "Title", "", "Every level 1 heading"}));
     EXPECT_EQ(dialogs->file_dialogs, 0);
 }
 
@@ -494,7 +542,7 @@ TEST_P(drag_over_window, shows_a_document_it_would_take_until_it_leaves_or_drops
     EXPECT_FALSE(highlighted());
     EXPECT_EQ(border(), background);
     EXPECT_EQ(label("lbl_file")->text(), QString::fromStdString(c.url));
-    EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1"}));
+    EXPECT_EQ(style_entries(), (std::vector<QString>{"Heading 1", "", "Every level 1 heading"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,6 +23,19 @@ bool page_break_styles::breaks(std::string_view style_id) const {
     return breaking_.contains(style_id);
 }
 
+outline_styles::outline_styles(const std::vector<style>& styles) : levels_(heading_levels(styles)) {
+    for (const style& s : styles) {
+        if (s.type == "paragraph") paragraph_styles_.insert(s.id);
+    }
+}
+
+std::optional<int> outline_styles::level(std::string_view style_id) const {
+    if (!style_id.empty() && !paragraph_styles_.contains(style_id)) style_id = {};
+    const auto found = levels_.find(style_id);
+    if (found == levels_.end()) return std::nullopt;
+    return found->second;
+}
+
 void break_reader::start(int depth, std::string_view local_name, std::string_view ns,
                          const sax_attributes& attributes) {
     if (depth == 0) {
@@ -37,9 +50,19 @@ void break_reader::start(int depth, std::string_view local_name, std::string_vie
         page_breaks_ = 0;
         other_content_ = false;
         in_text_ = false;
+        text_box_depth_ = -1;
+        own_outline_.reset();
+        own_outline_set_ = false;
         return;
     }
-    if (!wants(depth)) return;
+    if (laid_out_ && ns == ns_ && text_box_depth_ < 0) {
+        if (local_name == "txbxContent") {
+            text_box_depth_ = depth;
+        } else if (local_name == "lastRenderedPageBreak") {
+            breaks_.laid_out_page_start = true;
+        }
+    }
+    if (!reads_paragraph(depth)) return;
     if (ns != ns_) {
         // Content of another vocabulary inside a run (a drawing, say) is content all the same.
         if (run_depth_ >= 0) {
@@ -61,6 +84,14 @@ void break_reader::start(int depth, std::string_view local_name, std::string_vie
             direct_breaks_ = is_on(attributes.find("val", ns_));
         } else if (local_name == "pStyle") {
             if (const auto value = attributes.find("val", ns_)) style_id_ = *value;
+        } else if (local_name == "outlineLvl" && outlines_) {
+            // 0 to 8 are the levels 1 to 9; 9 is body text, and so is any other value.
+            own_outline_set_ = true;
+            own_outline_.reset();
+            const auto value = attributes.find("val", ns_);
+            if (value && value->size() == 1 && (*value)[0] >= '0' && (*value)[0] <= '8') {
+                own_outline_ = (*value)[0] - '0' + 1;
+            }
         }
         return;
     }
@@ -97,6 +128,8 @@ void break_reader::element_ended() {
     const bool style_breaks = direct_set_ ? direct_breaks_ : styles_.breaks(style_id_);
     breaks_.page_break_before = style_breaks || first_content_breaks_;
     breaks_.only_page_break = page_breaks_ > 0 && !other_content_;
+    if (outlines_)
+        breaks_.outline_level = own_outline_set_ ? own_outline_ : outlines_->level(style_id_);
 }
 
 bool break_cuts::begins_part(std::size_t index, bool body_section_properties) {
@@ -107,19 +140,37 @@ bool break_cuts::begins_part(std::size_t index, bool body_section_properties) {
 }
 
 bool break_cuts::ends(std::size_t index, const element_breaks& breaks) {
-    if (kind_ == break_kind::section) {
-        if (!breaks.section_break) return false;
-        ++breaks_;
-        pending_ = true;
-        return false;
+    switch (kind_) {
+        case break_kind::section:
+            if (!breaks.section_break) return false;
+            ++breaks_;
+            pending_ = true;
+            return false;
+        case break_kind::outline_level:
+            if (!breaks.outline_level || *breaks.outline_level > level_) return false;
+            ++breaks_;
+            break;
+        case break_kind::laid_out_page:
+            // The word processor's record is what is counted: without one, the document was
+            // never laid out.
+            if (!breaks.laid_out_page_start) return ends_at_page(index, breaks);
+            ++breaks_;
+            break;
+        case break_kind::page:
+            if (breaks.only_page_break || breaks.page_break_before) ++breaks_;
+            return ends_at_page(index, breaks);
     }
+    if (index == 0 || index == last_begin_) return false;
+    last_begin_ = index;
+    return true;
+}
+
+bool break_cuts::ends_at_page(std::size_t index, const element_breaks& breaks) {
     if (breaks.only_page_break) {
-        ++breaks_;
         if (index > last_begin_) pending_ = true;
         return false;
     }
     if (!breaks.page_break_before) return false;
-    ++breaks_;
     if (index == 0 || index == last_begin_) return false;
     last_begin_ = index;
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,7 +19,17 @@ enum class break_kind {
     section,
     // A part begins at every body paragraph that starts on a new page by itself.
     page,
+    // A part begins at every body element on which a page began when a word processor last
+    // laid the document out (a w:lastRenderedPageBreak in it), or that starts on a new page by
+    // itself as at `page`.
+    laid_out_page,
+    // A part begins at every body paragraph whose outline level is a given one or ranks higher.
+    outline_level,
 };
+
+// The lowest-ranked outline level a run at headings can cut at: levels run from 1 (the top)
+// to 9.
+inline constexpr int lowest_outline_level = 9;
 
 // What one body element shows of section and page breaks.
 struct element_breaks {
@@ -30,6 +42,12 @@ struct element_breaks {
     bool page_break_before = false;
     // A paragraph whose runs hold page breaks and nothing else: the end of a blank page.
     bool only_page_break = false;
+    // An element holding a w:lastRenderedPageBreak of the main story (not one of a text box's):
+    // a page began in it when the document was last laid out. Read only when asked for.
+    bool laid_out_page_start = false;
+    // A paragraph's outline level, 1 to 9: its own w:outlineLvl, else its style's (see
+    // outline_styles); none for body text. Read only when asked for.
+    std::optional<int> outline_level = std::nullopt;
 };
 
 // Whether a run's child of this name in the main namespace is no content: the run's
@@ -54,23 +72,36 @@ class page_break_styles {
     bool default_breaks_ = false;
 };
 
+// The outline levels of paragraph styles, as document::heading_levels reads them (w:basedOn
+// followed, built-in heading names counted), by style id.
+class outline_styles {
+  public:
+    explicit outline_styles(const std::vector<style>& styles);
+    // The outline level of a paragraph with the style reference `style_id` (empty for none),
+    // through its style; a paragraph without a known paragraph style has the default one.
+    std::optional<int> level(std::string_view style_id) const;
+
+  private:
+    std::map<std::string, int, std::less<>> levels_;
+    std::set<std::string, std::less<>> paragraph_styles_;
+};
+
 // Reads the breaks of body elements as their events stream by. Depth 0 is the body element;
-// `ns` is the main namespace of the body.
+// `ns` is the main namespace of the body. With `outlines`, paragraphs' outline levels are read
+// too; with `laid_out_pages`, where a word processor last began pages, which asks for every
+// element of the body.
 class break_reader {
   public:
-    break_reader(const page_break_styles& styles, std::string ns)
-        : styles_(styles), ns_(std::move(ns)) {}
+    break_reader(const page_break_styles& styles, std::string ns,
+                 const outline_styles* outlines = nullptr, bool laid_out_pages = false)
+        : styles_(styles), ns_(std::move(ns)), outlines_(outlines), laid_out_(laid_out_pages) {}
 
     // Whether an element starting at `depth` can tell anything; start() need not see others.
-    bool wants(int depth) const {
-        if (depth == 0) return true;
-        // Once a paragraph has shown content besides page breaks, its breaks are known.
-        if (!breaks_.paragraph || other_content_) return false;
-        return run_depth_ >= 0 ? depth <= run_depth_ + 1 : !in_properties_ || depth <= 2;
-    }
+    bool wants(int depth) const { return laid_out_ || reads_paragraph(depth); }
     void start(int depth, std::string_view local_name, std::string_view ns,
                const sax_attributes& attributes);
     void end(int depth) {
+        if (depth == text_box_depth_) text_box_depth_ = -1;
         if (depth == 1) in_properties_ = false;
         if (depth == run_depth_ + 1) in_text_ = false;
         if (depth == run_depth_) run_depth_ = -1;
@@ -84,8 +115,21 @@ class break_reader {
   private:
     void element_ended();
 
+    // Whether an element at `depth` can tell anything of the paragraph's own breaks.
+    bool reads_paragraph(int depth) const {
+        if (depth == 0) return true;
+        // Once a paragraph has shown content besides page breaks, its breaks are known.
+        if (!breaks_.paragraph || other_content_) return false;
+        return run_depth_ >= 0 ? depth <= run_depth_ + 1 : !in_properties_ || depth <= 2;
+    }
+
     const page_break_styles& styles_;
     std::string ns_;
+    const outline_styles* outlines_;
+    bool laid_out_;
+    int text_box_depth_ = -1;  // the depth of the text box content being read, -1 outside
+    std::optional<int> own_outline_;
+    bool own_outline_set_ = false;
     element_breaks breaks_;
     bool in_properties_ = false;
     int run_depth_ = -1;  // the depth of the run being read, -1 outside runs
@@ -99,10 +143,12 @@ class break_reader {
     bool in_text_ = false;  // in a w:t of the run, not yet known to hold text
 };
 
-// Where a run at breaks of one kind begins its parts, given each body element in order.
+// Where a run at breaks of one kind begins its parts, given each body element in order. At
+// outline levels, `level` is the lowest-ranked level cut at.
 class break_cuts {
   public:
-    explicit break_cuts(break_kind kind) : kind_(kind) {}
+    explicit break_cuts(break_kind kind, int level = lowest_outline_level)
+        : kind_(kind), level_(level) {}
 
     // At the start of the element at `index`: whether a part begins there because the elements
     // before it ended one. The body's own w:sectPr, which ends every part anyway, begins none.
@@ -112,11 +158,15 @@ class break_cuts {
     // a paragraph that ends its part makes the next element begin one, except a blank page's
     // end that is its part's first element, which stays with what follows it.
     bool ends(std::size_t index, const element_breaks& breaks);
-    // The paragraphs that break as the kind asks.
+    // The paragraphs that break as the kind asks; at laid out pages, the elements a page began
+    // in by the word processor's record (none: the document holds no such record).
     std::size_t breaks() const { return breaks_; }
 
   private:
+    bool ends_at_page(std::size_t index, const element_breaks& breaks);
+
     break_kind kind_;
+    int level_;
     bool pending_ = false;
     std::size_t last_begin_ = 0;
     std::size_t breaks_ = 0;

@@ -1,5 +1,6 @@
 #include "document/wordml/style_list.h"
 
+#include <array>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -21,7 +22,12 @@ namespace {
 // Element depths while streaming: w:document 1, w:body 2, body elements 3 (paragraphs among
 // them), a paragraph's own w:pPr 4, the w:pStyle in it 5.
 struct body_paragraph_scan {
-    explicit body_paragraph_scan(const std::vector<style>& styles) : page_styles(styles) {}
+    explicit body_paragraph_scan(const std::vector<style>& styles)
+        : page_styles(styles), outlines(styles) {
+        for (int level = 1; level <= lowest_outline_level; ++level) {
+            heading_cuts.emplace_back(break_kind::outline_level, level);
+        }
+    }
 
     std::string main_namespace;
     int depth = 0;
@@ -38,11 +44,15 @@ struct body_paragraph_scan {
     std::string root_error;
     // Where runs at section and at page breaks would begin their parts.
     page_break_styles page_styles;
+    outline_styles outlines;
     std::optional<break_reader> breaks;
     break_cuts section_cuts{break_kind::section};
     break_cuts page_cuts{break_kind::page};
     std::size_t section_begins = 0;
     std::size_t page_begins = 0;
+    // And runs at the headings of levels 1 to N, by N - 1.
+    std::vector<break_cuts> heading_cuts;
+    std::array<std::size_t, lowest_outline_level> heading_begins = {};
 };
 
 bool named(const xmlChar* localname, const xmlChar* uri, const std::string& ns,
@@ -62,7 +72,7 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
             return;
         }
         scan.main_namespace = std::string(as_view(uri));
-        scan.breaks.emplace(scan.page_styles, scan.main_namespace);
+        scan.breaks.emplace(scan.page_styles, scan.main_namespace, &scan.outlines);
         scan.styles.emplace(scan.main_namespace);
         return;
     }
@@ -103,6 +113,11 @@ void scan_end(void* ctx) {
             const std::size_t index = scan.body_elements - 1;
             if (scan.section_cuts.ends(index, scan.breaks->breaks())) ++scan.section_begins;
             if (scan.page_cuts.ends(index, scan.breaks->breaks())) ++scan.page_begins;
+            for (std::size_t n = 0; n < scan.heading_cuts.size(); ++n) {
+                if (scan.heading_cuts[n].ends(index, scan.breaks->breaks())) {
+                    ++scan.heading_begins[n];
+                }
+            }
         }
     }
     if (scan.in_body && scan.depth == 3 && scan.styles->in_paragraph()) {
@@ -203,11 +218,16 @@ style_census read_style_census(const std::filesystem::path& path) {
     }
 
     const std::size_t first_part = scan.body_elements > 0 ? 1 : 0;
+    std::array<style_census::break_positions, lowest_outline_level> headings;
+    for (std::size_t n = 0; n < headings.size(); ++n) {
+        headings[n] = {scan.heading_cuts[n].breaks(), first_part + scan.heading_begins[n]};
+    }
     return {.names = style_list_names(pkg.styles, scan.style_ids),
             .cuts_by_id = std::move(scan.cuts_by_id),
             .body_elements = scan.body_elements,
             .section_breaks = {scan.section_cuts.breaks(), first_part + scan.section_begins},
             .page_breaks = {scan.page_cuts.breaks(), first_part + scan.page_begins},
+            .headings = headings,
             .styles = std::move(pkg.styles)};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -41,6 +42,8 @@ struct style_census {
     };
     break_positions section_breaks;
     break_positions page_breaks;
+    // By level N (at N - 1), what a run at every heading of outline levels 1 to N would cut.
+    std::array<break_positions, lowest_outline_level> headings = {};
 
     // The document's styles, to turn a name into the id a run cuts at.
     std::vector<style> styles;
@@ -59,6 +62,8 @@ struct style_census {
     const break_positions& positions_of(break_kind kind) const {
         return kind == break_kind::section ? section_breaks : page_breaks;
     }
+    // The same for a run at every heading of outline levels 1 to `level` (1 to 9).
+    const break_positions& headings_to(int level) const { return headings.at(level - 1); }
 };
 
 // The names the style list shows for the paragraph style ids that the body's paragraphs name in
