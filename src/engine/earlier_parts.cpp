@@ -52,6 +52,17 @@ std::vector<std::string> part_files_in(const std::filesystem::path& folder) {
     return names;
 }
 
+std::size_t parts_written_since(const std::filesystem::path& folder,
+                                std::filesystem::file_time_type since) {
+    std::size_t written = 0;
+    for (const std::string& name : part_files_in(folder)) {
+        std::error_code ec;
+        const auto time = std::filesystem::last_write_time(folder / name, ec);
+        if (!ec && time >= since) ++written;
+    }
+    return written;
+}
+
 earlier_parts sort_earlier_parts(const std::vector<std::string>& present,
                                  const std::vector<std::string>& written) {
     std::vector<std::string> sorted_written = written;

@@ -27,6 +27,11 @@ bool looks_like_part_name(const std::string& name);
 // into the folder concerns nothing there: a run writes part names only.
 std::vector<std::string> part_files_in(const std::filesystem::path& folder);
 
+// How many of the part files in `folder` were written at `since` or later: the parts a run that
+// began then has saved, when it cannot say so itself (it failed).
+std::size_t parts_written_since(const std::filesystem::path& folder,
+                                std::filesystem::file_time_type since);
+
 // Of `present` (as part_files_in lists them), those a run writing `written` replaces and those
 // it leaves over.
 earlier_parts sort_earlier_parts(const std::vector<std::string>& present,
