@@ -440,7 +440,8 @@ void MainApp::choose_input_file(const QString& path) {
     // Read on a worker, as a run is: the window stays live. The newest choice's reading is the
     // one whose end counts.
     const int generation = ++style_generation_;
-    if (reading_styles_++ == 0) root_.setCursor(Qt::BusyCursor);
+    awaiting_styles_ = true;
+    root_.setCursor(Qt::BusyCursor);
     lbl_parts_->setText(QStringLiteral("Reading styles…"));
     combo_styles_->setAccessibleDescription(QStringLiteral("Reading the styles of ") +
                                             last_component(path));
@@ -464,9 +465,10 @@ void MainApp::styles_read(int generation, const QString& path,
                           std::shared_ptr<const document::style_census> census,
                           const QString& failure) {
     (void)path;
-    if (--reading_styles_ == 0) root_.unsetCursor();
     // An older choice's reading ends after a newer one began: it is of no use any more.
     if (generation != style_generation_) return;
+    awaiting_styles_ = false;
+    root_.unsetCursor();
     if (census) {
         replace_style_list(*census);
     } else {

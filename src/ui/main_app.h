@@ -81,7 +81,7 @@ class MainApp : public QObject {
     void choose_input_file(const QString& path);
 
     // Whether the styles of a document chosen are still being read.
-    bool reading_styles() const { return reading_styles_ > 0; }
+    bool reading_styles() const { return awaiting_styles_; }
 
     // Tasks that a run's notices post to the window's thread.
     void update_progress(int val);
@@ -175,8 +175,8 @@ class MainApp : public QObject {
     bool closed_ = false;
     bool fitted_ = false;
 
-    // The readings of styles under way, the newest's number, and what waits for them.
-    int reading_styles_ = 0;
+    // Whether the newest choice's styles are still being read, its number, and what waits.
+    bool awaiting_styles_ = false;
     int style_generation_ = 0;
     bool start_after_reading_ = false;
     // The newest preview's number and its stop flag.

@@ -7,6 +7,9 @@
 namespace quirelane::ui {
 
 style_combo::style_combo(QWidget* parent) : QComboBox(parent) {
+    // A list that drops down under the box, so that it keeps to max_shown_styles entries (under a
+    // style sheet, a combo box pops its list up over itself, as tall as it likes).
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     setMaxVisibleItems(max_shown_styles);
     // The width follows the window, never the longest name.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
