@@ -103,9 +103,6 @@ QString dropped_other_file(const QMimeData* mime) {
     return {};
 }
 
-// A run that ends after this long while the window is not active is told by a notification.
-constexpr std::chrono::seconds long_run{3};
-
 // The names of the files a run of `choice` would write, as a dry run gives them; the failure's
 // description instead when it cannot be planned, nothing when `is_running` was cleared.
 struct planned_names {
@@ -617,7 +614,10 @@ void MainApp::confirm_earlier_parts(const run_choice& choice, const engine::earl
 void MainApp::begin_run(const run_choice& choice) {
     run_source_ = from_native(choice.source);
     run_started_ = std::chrono::steady_clock::now();
-    run_started_on_disk_ = std::filesystem::file_time_type::clock::now();
+    // A file system stamps files by a coarser clock than this one: a part written at once may
+    // bear a time a little before it.
+    run_started_on_disk_ =
+        std::filesystem::file_time_type::clock::now() - std::chrono::milliseconds(50);
     if (receiver_) receiver_->detach();
     receiver_ = std::make_shared<window_receiver>(*this, choice.source);
     // The worker holds its own share of the state and the receiver, never the window.
@@ -746,7 +746,7 @@ void MainApp::show_run_failure(const QString& message, std::optional<int> planne
 }
 
 void MainApp::tell_if_away(const QString& summary, const QString& body) {
-    if (std::chrono::steady_clock::now() - run_started_ < long_run) return;
+    if (std::chrono::steady_clock::now() - run_started_ < notice_after_) return;
     if (root_.isActiveWindow() || !root_.isVisible()) return;
     notifier_->notify(QStringLiteral("Quirelane: ") + summary, body);
     QApplication::alert(&root_);

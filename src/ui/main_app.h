@@ -90,6 +90,10 @@ class MainApp : public QObject {
     void reset_buttons();
     void show_run_failure(const QString& message, std::optional<int> planned = std::nullopt);
 
+    // How long a run must take for its end to be told by a notification when the window is not
+    // active; 3 seconds unless set.
+    void set_notice_after(std::chrono::milliseconds after) { notice_after_ = after; }
+
     // The state shared with runs.
     const app_state& state() const { return *state_; }
 
@@ -187,6 +191,7 @@ class MainApp : public QObject {
     QString run_source_;
     std::chrono::steady_clock::time_point run_started_;
     std::filesystem::file_time_type run_started_on_disk_;
+    std::chrono::milliseconds notice_after_{3000};
 };
 
 }  // namespace quirelane::ui

@@ -126,6 +126,10 @@ QString window_style_sheet(const window_colors& colors, std::optional<double> pi
     // button keeps its size.
     rules << QStringLiteral("#main_frame QPushButton:focus { border: 2px solid %1; padding: 4px; }")
                  .arg(colors.accent_color);
+    // "Preview" stands beside the drop-down at its height: less padding above and below, so that
+    // its text and the underline of its access key show whole.
+    rules << QStringLiteral("#main_frame QPushButton#btn_preview { padding: 1px 8px; }");
+    rules << QStringLiteral("#main_frame QPushButton#btn_preview:focus { padding: 0px 7px; }");
     // Apple.Horizontal.TProgressbar: trough and border "#e1e1e1", an 8-pixel bar in the accent
     // colour, its light and dark edges in the accent colour too.
     rules << QStringLiteral(

@@ -4,11 +4,14 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
 #include <QListWidget>
 #include <QMimeData>
 #include <fstream>
+#include <functional>
 #include <iostream>
 
+#include "ui/app_main.h"
 #include "ui/style_combo.h"
 #include "ui/style_entries.h"
 #include "ui/window_size.h"
@@ -174,25 +177,32 @@ TEST_F(window_use, access_keys_and_shortcuts_reach_every_control) {
     };
     key(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(dialogs->file_dialogs, 1);
-    // Each control's access key, a letter of its own (the offscreen platform does not deliver
-    // Alt+letter to the shortcuts Qt makes of them, so they are checked as declared).
-    QStringList letters;
-    for (const auto& [name, marked] :
-         std::vector<std::pair<const char*, const char*>>{{"btn_file", "&Choose Source File"},
-                                                          {"btn_preview", "Pre&view"},
-                                                          {"btn_folder", "Choose &Output Folder"},
-                                                          {"btn_run", "Start &Process"},
-                                                          {"btn_stop", "S&top"}}) {
-        EXPECT_EQ(button(name)->text(), marked) << name;
-        letters << QString(marked).section('&', 1).left(1).toLower();
+    // Each control's access key: Alt and the underlined letter, which is the only mark (a button
+    // pressed by its key clicks a moment later, as it shows itself pressed).
+    struct access_key {
+        Qt::Key key;
+        const char* control;
+        std::function<bool()> done;
+    };
+    for (const auto& [letter, control, done] : std::vector<access_key>{
+             {Qt::Key_C, "btn_file", [&] { return dialogs->file_dialogs == 2; }},
+             {Qt::Key_O, "btn_folder", [&] { return dialogs->folder_dialogs == 1; }},
+             {Qt::Key_S, "combo_styles", [&] { return QApplication::focusWidget() == combo(); }},
+             {Qt::Key_A, "chk_standalone",
+              [&] { return child<QCheckBox>("chk_standalone")->isChecked(); }},
+             {Qt::Key_V, "btn_preview",
+              [&] { return root->findChild<QWidget*>("preview") != nullptr; }},
+             {Qt::Key_P, "btn_run", [&] { return dialogs->boxes.size() == 1; }}}) {
+        button("btn_file")->setFocus();
+        key(letter, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor(done, 2000)) << control;
     }
-    EXPECT_EQ(label("lbl_style")->text(), "Splitting &Style:");
-    EXPECT_EQ(label("lbl_style")->buddy(), combo());
-    EXPECT_EQ(child<QCheckBox>("chk_standalone")->text(), "Make each part stand &alone");
-    letters << "s"
-            << "a";
-    letters.removeDuplicates();
-    EXPECT_EQ(letters.size(), 7);
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].message, "Please select file and folder first!");
+    if (auto* preview = root->findChild<QWidget*>("preview")) preview->close();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    button("btn_file")->setFocus();
     // Escape closes the idle window, as Ctrl+Q does.
     key(Qt::Key_Escape);
     EXPECT_FALSE(root->isVisible());
@@ -336,6 +346,52 @@ TEST_F(window_use, a_refused_drop_is_told_and_the_file_label_says_dropping_works
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_EQ(dialogs->boxes[0].message, "notes.txt is not a Word document.");
     EXPECT_TRUE(app->state().input_file().empty());
+}
+
+TEST_F(window_use, a_long_run_that_ends_while_the_window_is_away_is_notified) {
+    app->set_notice_after(std::chrono::milliseconds(0));
+    write_book(dir / "book.docx", three);
+    std::filesystem::create_directory(dir / "out");
+    choose(dir / "book.docx", dir / "out");
+    root->show();
+    // Another window is active: the end is told, and focus stays where it is.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    button("btn_run")->click();
+    ASSERT_TRUE(wait_for_boxes(1));
+    ASSERT_EQ(notifier->told.size(), 1u);
+    EXPECT_EQ(notifier->told[0].first, "Quirelane: Done");
+    EXPECT_EQ(notifier->told[0].second, "book.docx was split into " + qpath(dir / "out"));
+    EXPECT_TRUE(elsewhere.isActiveWindow());
+    // With the window active, the box alone tells it.
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    dialogs->replace_answers.push_back(true);
+    button("btn_run")->click();
+    ASSERT_TRUE(wait_for_boxes(3));
+    EXPECT_EQ(notifier->told.size(), 1u);
+}
+
+struct argument_case {
+    const char* what;
+    QStringList arguments;
+    std::optional<QString> document;
+};
+
+TEST(document_argument, takes_the_first_path_or_file_url_as_an_absolute_path) {
+    const QString here = QDir::currentPath();
+    for (const auto& c : std::vector<argument_case>{
+             {"none", {}, std::nullopt},
+             {"a path", {"/home/ann/report.docx"}, "/home/ann/report.docx"},
+             {"a relative path", {"report.docx"}, here + "/report.docx"},
+             {"a file URL", {"file:///home/ann/My%20report.docx"}, "/home/ann/My report.docx"},
+             {"options before it", {"--verbose", "/a/b.docx"}, "/a/b.docx"},
+             {"a name like an option after --", {"--", "-draft.docx"}, here + "/-draft.docx"},
+             {"the first of two", {"/a/one.docx", "/a/two.docx"}, "/a/one.docx"}}) {
+        EXPECT_EQ(ui::document_argument(c.arguments), c.document) << c.what;
+    }
 }
 
 // What assistive tools are told of the controls this window gained.
