@@ -27,8 +27,8 @@ QAccessibleInterface* interface_with_role(const QString&, QObject* object) {
 // What each holder of the window's controls is to assistive tools: the window an application's
 // frame, named by its title; the frames inside it panels that group its controls.
 const std::vector<std::pair<const char*, QAccessible::Role>> holder_roles = {
-    {"main_frame", QAccessible::Pane},
-    {"progress_row", QAccessible::Grouping},
+    {"main_frame", QAccessible::Pane},     {"style_caption_row", QAccessible::Grouping},
+    {"combo_row", QAccessible::Grouping},  {"progress_row", QAccessible::Grouping},
     {"button_row", QAccessible::Grouping},
 };
 

@@ -394,22 +394,55 @@ TEST(document_argument, takes_the_first_path_or_file_url_as_an_absolute_path) {
     }
 }
 
-// What assistive tools are told of the controls this window gained.
+// The accessibility tree below `a`, one line a node: role, name, description.
+void print_tree(QAccessibleInterface* a, int depth) {
+    if (a == nullptr || depth > 6) return;
+    std::cout << std::string(2 * depth, ' ') << "role " << a->role() << " \""
+              << a->text(QAccessible::Name).toStdString() << "\" \""
+              << a->text(QAccessible::Description).toStdString() << "\"\n";
+    for (int i = 0; i < a->childCount(); ++i) print_tree(a->child(i), depth + 1);
+}
+
+// What assistive tools are told of the controls this window gained (the tree is printed).
 TEST_F(window_use, the_new_controls_are_named_and_described_for_assistive_tools) {
+    write_book(dir / "book.docx", three);
+    choose_file(dir / "book.docx");
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-    for (const char* name : {"btn_preview", "lbl_parts"}) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(child<QWidget>(name));
-        ASSERT_NE(a, nullptr) << name;
-        EXPECT_FALSE(a->text(QAccessible::Description).isEmpty()) << name;
-        std::cout << name << ": role " << a->role() << ", name \""
-                  << a->text(QAccessible::Name).toStdString() << "\", description \""
-                  << a->text(QAccessible::Description).toStdString() << "\"\n";
+    struct expected_node {
+        const char* object;
+        QAccessible::Role role;
+        const char* name;
+    };
+    for (const auto& [object, role, name] :
+         std::vector<expected_node>{{"style_caption_row", QAccessible::Grouping, ""},
+                                    {"lbl_parts", QAccessible::StaticText, "Writes 3 parts"},
+                                    {"combo_row", QAccessible::Grouping, ""},
+                                    {"btn_preview", QAccessible::Button, "Preview"}}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(child<QWidget>(object));
+        ASSERT_NE(a, nullptr) << object;
+        EXPECT_EQ(a->role(), role) << object;
+        EXPECT_EQ(a->text(QAccessible::Name), name) << object;
+        if (role != QAccessible::Grouping) {
+            EXPECT_FALSE(a->text(QAccessible::Description).isEmpty()) << object;
+        }
     }
+    print_tree(QAccessible::queryAccessibleInterface(child<QWidget>("style_caption_row")), 0);
+    print_tree(QAccessible::queryAccessibleInterface(child<QWidget>("combo_row")), 0);
+    button("btn_preview")->click();
+    auto* list = root->findChild<QListWidget*>("list_preview");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 3; }, 60000));
     QAccessibleInterface* preview =
-        QAccessible::queryAccessibleInterface(child<QWidget>("btn_preview"));
+        QAccessible::queryAccessibleInterface(root->findChild<QWidget*>("preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->role(), QAccessible::Dialog);
     EXPECT_EQ(preview->text(QAccessible::Name), "Preview");
-    EXPECT_EQ(preview->role(), QAccessible::Button);
+    QAccessibleInterface* names = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(names->role(), QAccessible::List);
+    EXPECT_EQ(names->text(QAccessible::Name), "Files a run would write");
+    EXPECT_EQ(names->text(QAccessible::Description), "A run over book.docx writes 3 files:");
+    print_tree(preview, 0);
 }
 
 }  // namespace
