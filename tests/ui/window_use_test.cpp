@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMimeData>
+#include <QScreen>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -282,6 +283,37 @@ TEST(window_size, opens_no_larger_than_the_screens_available_area) {
              {"no screen size known", QSize(), QSize(0, 30), QSize(460, 520)}}) {
         EXPECT_EQ(ui::size_within(QSize(460, 520), c.available, c.frame), c.fitted) << c.what;
     }
+}
+
+TEST_F(window_use, a_window_larger_than_the_screen_is_fitted_to_it_when_shown) {
+    const QRect available = root->screen()->availableGeometry();
+    root->resize(available.width() + 120, available.height() + 440);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    EXPECT_LE(root->frameGeometry().height(), available.height());
+    EXPECT_LE(root->frameGeometry().width(), available.width());
+    EXPECT_TRUE(available.contains(root->frameGeometry())) << root->frameGeometry().y();
+}
+
+TEST_F(window_use, a_focused_button_has_a_border_in_the_accent_colour) {
+    root->show();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    const auto border_at = [&](QPushButton* b) {
+        const QImage face = b->grab().toImage();
+        return std::pair{face.pixelColor(face.width() / 2, 0).name(),
+                         face.pixelColor(face.width() / 2, 1).name()};
+    };
+    QPushButton* folder = button("btn_folder");
+    const auto unfocused = border_at(folder);
+    const QSize size = folder->size();
+    folder->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(folder->hasFocus());
+    EXPECT_EQ(border_at(folder), (std::pair<QString, QString>{"#0071e3", "#0071e3"}));
+    EXPECT_NE(unfocused.second, "#0071e3");
+    // The mark does not change the button's size.
+    EXPECT_EQ(folder->size(), size);
 }
 
 TEST_F(window_use, the_window_can_be_made_smaller_than_its_controls_want) {
