@@ -442,7 +442,7 @@ void MainApp::choose_input_file(const QString& path) {
     lbl_parts_->setText(QStringLiteral("Reading styles…"));
     combo_styles_->setAccessibleDescription(QStringLiteral("Reading the styles of ") +
                                             last_component(path));
-    runs_->start([generation, path, source = to_native(path), mailbox = mailbox_] {
+    runs_->start([generation, source = to_native(path), mailbox = mailbox_] {
         std::shared_ptr<const document::style_census> census;
         QString failure;
         try {
@@ -452,16 +452,14 @@ void MainApp::choose_input_file(const QString& path) {
             failure = QStringLiteral("Failed to read styles: ") +
                       QString::fromStdString(engine::read_failure_text(source, description(e)));
         }
-        mailbox->post([generation, path, census, failure](MainApp& app) {
-            app.styles_read(generation, path, census, failure);
+        mailbox->post([generation, census, failure](MainApp& app) {
+            app.styles_read(generation, census, failure);
         });
     });
 }
 
-void MainApp::styles_read(int generation, const QString& path,
-                          std::shared_ptr<const document::style_census> census,
+void MainApp::styles_read(int generation, std::shared_ptr<const document::style_census> census,
                           const QString& failure) {
-    (void)path;
     // An older choice's reading ends after a newer one began: it is of no use any more.
     if (generation != style_generation_) return;
     awaiting_styles_ = false;

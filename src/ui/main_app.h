@@ -120,8 +120,8 @@ class MainApp : public QObject {
     void wire_drops();
 
     // The end of a reading of styles that choose_input_file started as reading `generation`.
-    void styles_read(int generation, const QString& path,
-                     std::shared_ptr<const document::style_census> census, const QString& failure);
+    void styles_read(int generation, std::shared_ptr<const document::style_census> census,
+                     const QString& failure);
     void replace_style_list(const document::style_census& census);
     void show_selected_parts();
     QString selected_style() const;
