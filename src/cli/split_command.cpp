@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/desktop_trash.h"
 #include "cli/folder_sources.h"
 #include "cli/names_file.h"
 #include "cli/progress_line.h"
@@ -20,6 +21,7 @@
 #include "cli/stop_signals.h"
 #include "document/error.h"
 #include "document/wordml/style_list.h"
+#include "engine/earlier_parts.h"
 #include "engine/part_naming.h"
 #include "engine/read_failure_text.h"
 #include "engine/run_receiver.h"
@@ -36,7 +38,7 @@ namespace {
 constexpr const char* usage_line =
     "usage: quirelane-split [--style NAME]... [--at section-break|page-break|page|level N] "
     "[--every N] [--name-from FILE] [--name-match REGEX] [--names visible] [--out DIR] "
-    "[--standalone] [--recursive] [--list-styles] [--dry-run] [--] SOURCE.docx|FOLDER...";
+    "[--standalone] [--clean] [--recursive] [--list-styles] [--dry-run] [--] SOURCE.docx|FOLDER...";
 
 constexpr const char* help_text =
     "Splits each SOURCE.docx before every body-level paragraph of a paragraph style (or at\n"
@@ -97,6 +99,9 @@ constexpr const char* help_text =
     "                  (without it, a part is the source with only its body changed)\n"
     "  --recursive     with a FOLDER as a source, split the Word documents of its subfolders\n"
     "                  too\n"
+    "  --clean         move the part files of an earlier split in the folder that this run\n"
+    "                  does not write (NN_....docx) to the trash first; without it they stay,\n"
+    "                  and a warning says how many there are and how many files are replaced\n"
     "  --list-styles   print the paragraph styles the body's paragraphs use, one a line\n"
     "  --dry-run       print the file names a run would write, and write nothing\n"
     "  --help          show this text\n"
@@ -230,6 +235,55 @@ std::string failure_of(const command_sources& sources, const std::string& source
     return source + ": " + description;
 }
 
+// Tells on `err` what `out_dir` already holds that the run of `request` replaces or leaves
+// over, and with `clean` moves what it leaves over to the trash. The run is planned, a pass
+// more, only when the folder holds files shaped as parts. Nothing to say: nothing said.
+void tell_earlier_parts(const engine::run_request& request, const std::filesystem::path& out_dir,
+                        bool clean, std::ostream& err) {
+    const std::vector<std::string> present = engine::part_files_in(out_dir);
+    if (present.empty()) return;
+    struct quiet_receiver final : engine::run_receiver {
+        bool failed_ = false;
+        void progress(int) override {}
+        void finished(int) override {}
+        void failed(const std::string&) override { failed_ = true; }
+    } quiet;
+    const engine::run_request plan{.source = request.source,
+                                   .style_name = request.style_name,
+                                   .output_folder = request.output_folder,
+                                   .is_running = request.is_running,
+                                   .receiver = quiet,
+                                   .files = request.files,
+                                   .standalone = request.standalone,
+                                   .kept_files = request.kept_files,
+                                   .describe_refusal = request.describe_refusal,
+                                   .more_style_names = request.more_style_names,
+                                   .breaks = request.breaks,
+                                   .outline_level = request.outline_level,
+                                   .every = request.every,
+                                   .naming = request.naming};
+    std::vector<std::string> written;
+    engine::plan_process(plan, [&written](const std::string& name) { written.push_back(name); });
+    // A run that cannot be planned fails in its own words.
+    if (quiet.failed_ || !request.is_running.load()) return;
+    engine::earlier_parts parts = engine::sort_earlier_parts(present, written);
+    if (parts.empty()) return;
+    if (clean && !parts.left_over.empty()) {
+        desktop_trash bin;
+        try {
+            const std::size_t moved = engine::trash_left_over_parts(parts, out_dir, bin);
+            err << "Moved " << moved << (moved == 1 ? " part" : " parts")
+                << " of an earlier split to the trash\n";
+            parts.left_over.clear();
+        } catch (const std::exception& e) {
+            err << "Warning: " << description(e) << "\n";
+            parts = engine::sort_earlier_parts(engine::part_files_in(out_dir), written);
+        }
+        if (parts.empty()) return;
+    }
+    err << "Warning: " << engine::earlier_parts_text(parts, out_dir.string()) << "\n";
+}
+
 // What a run at one source cuts at: a style (the first of the names given, or the first the
 // style list shows) with more beside it, or breaks; and what to say when the document does
 // not offer it.
@@ -358,6 +412,10 @@ source_result split_one(const split_options& options, const command_sources& sou
                                       .every = options.every,
                                       .naming = naming};
 
+    // A folder an earlier source of the command went to is refused before anything is said.
+    if (!options.dry_run && !(taken && taken->refusal(out_dir))) {
+        tell_earlier_parts(request, out_dir, options.clean, err);
+    }
     int dry_run_parts = 0;
     if (options.dry_run) {
         engine::plan_process(request, [&out, &dry_run_parts](const std::string& name) {
@@ -486,6 +544,8 @@ split_options parse_split_options(const std::vector<std::string>& args) {
             o.list_styles = true;
         } else if (a == "--dry-run") {
             o.dry_run = true;
+        } else if (a == "--clean") {
+            o.clean = true;
         } else if (a == "--standalone") {
             o.standalone = true;
         } else if (a == "--help" || a == "-h") {

@@ -32,6 +32,8 @@ struct split_options {
     bool list_styles = false;
     bool dry_run = false;
     bool standalone = false;
+    // Moves the part files of an earlier split that a run does not write to the trash first.
+    bool clean = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> sources;

@@ -1,6 +1,8 @@
 #include "ui/app_main.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QUrl>
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +17,23 @@
 #endif
 
 namespace quirelane::ui {
+
+std::optional<QString> document_argument(const QStringList& arguments) {
+    bool only_documents = false;
+    for (const QString& argument : arguments) {
+        if (!only_documents && argument == QLatin1String("--")) {
+            only_documents = true;
+            continue;
+        }
+        if (argument.isEmpty() || (!only_documents && argument.startsWith(QLatin1Char('-')))) {
+            continue;
+        }
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        return QFileInfo(path).absoluteFilePath();
+    }
+    return std::nullopt;
+}
 
 int app_main(int argc, char** argv) {
     int exit_code = 0;
@@ -35,6 +54,10 @@ int app_main(int argc, char** argv) {
         MainApp main_app(root, std::make_shared<qt_dialogs>(), pixels_per_point);
         runs = main_app.runs();
         root.show();
+        // A document given to the window ("Open With" in a file manager) is taken as if chosen.
+        if (const auto document = document_argument(QApplication::arguments().mid(1))) {
+            main_app.choose_input_file(*document);
+        }
         exit_code = QApplication::exec();
     }
     // Closing the window stopped a run still under way, as Stop does: the parts that had not

@@ -38,8 +38,28 @@ std::optional<QString> qt_dialogs::choose_folder(QWidget* parent, const QString&
     return path;
 }
 
-void qt_dialogs::show_error(QWidget* parent, const QString& title, const QString& message) {
-    QMessageBox::critical(parent, title, message);
+void qt_dialogs::show_error(QWidget* parent, const QString& title, const QString& message,
+                            const QString& details) {
+    if (details.isEmpty()) {
+        QMessageBox::critical(parent, title, message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, parent);
+    box.setInformativeText(details);
+    box.exec();
+}
+
+bool qt_dialogs::ask_to_replace(QWidget* parent, const QString& title, const QString& message,
+                                const QString& details) {
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("replace_question"));
+    if (!details.isEmpty()) box.setInformativeText(details);
+    QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }
 
 bool qt_dialogs::show_warning(QWidget* parent, const QString& title, const QString& message,
@@ -52,8 +72,8 @@ bool qt_dialogs::show_information(QWidget* parent, const QString& title, const Q
     return show_box(QMessageBox::Information, parent, title, message, details, folder);
 }
 
-void qt_dialogs::open_folder(const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+bool qt_dialogs::open_folder(const QString& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 }  // namespace quirelane::ui

@@ -23,13 +23,18 @@ class dialogs {
     // is shown under the message as the box's informative text. A warning or information box
     // given a `folder` has a second button, "Open Folder", beside OK, and returns true when the
     // user closed it with that button; without a folder it has OK alone and returns false.
-    virtual void show_error(QWidget* parent, const QString& title, const QString& message) = 0;
+    virtual void show_error(QWidget* parent, const QString& title, const QString& message,
+                            const QString& details) = 0;
     virtual bool show_warning(QWidget* parent, const QString& title, const QString& message,
                               const QString& details, const std::optional<QString>& folder) = 0;
     virtual bool show_information(QWidget* parent, const QString& title, const QString& message,
                                   const QString& details, const std::optional<QString>& folder) = 0;
-    // Opens `folder` in the desktop's file manager.
-    virtual void open_folder(const QString& folder) = 0;
+    // Asks whether to go on with what `message` tells, with "Replace" and "Cancel" (the default,
+    // and what Escape means); true for "Replace".
+    virtual bool ask_to_replace(QWidget* parent, const QString& title, const QString& message,
+                                const QString& details) = 0;
+    // Opens `folder` in the desktop's file manager; false when none took it.
+    virtual bool open_folder(const QString& folder) = 0;
 };
 
 // The dialogs of Qt itself: QFileDialog and QMessageBox; folders open through QDesktopServices.
@@ -37,12 +42,15 @@ class qt_dialogs final : public dialogs {
   public:
     std::optional<QString> open_file(QWidget* parent, const QString& start_folder) override;
     std::optional<QString> choose_folder(QWidget* parent, const QString& start_folder) override;
-    void show_error(QWidget* parent, const QString& title, const QString& message) override;
+    void show_error(QWidget* parent, const QString& title, const QString& message,
+                    const QString& details) override;
     bool show_warning(QWidget* parent, const QString& title, const QString& message,
                       const QString& details, const std::optional<QString>& folder) override;
     bool show_information(QWidget* parent, const QString& title, const QString& message,
                           const QString& details, const std::optional<QString>& folder) override;
-    void open_folder(const QString& folder) override;
+    bool ask_to_replace(QWidget* parent, const QString& title, const QString& message,
+                        const QString& details) override;
+    bool open_folder(const QString& folder) override;
 };
 
 }  // namespace quirelane::ui

@@ -21,8 +21,14 @@ QString parts_tooltip(std::size_t parts) {
 void fill_style_entries(QComboBox& combo, const document::style_census& census) {
     combo.clear();
     for (const std::string& name : census.names) {
-        combo.addItem(QString::fromStdString(name));
-        combo.setItemData(combo.count() - 1, parts_tooltip(census.parts_at(name)), Qt::ToolTipRole);
+        const QString shown = QString::fromStdString(name);
+        const QString parts = parts_tooltip(census.parts_at(name));
+        combo.addItem(shown);
+        combo.setItemData(combo.count() - 1, parts, parts_role);
+        combo.setItemData(
+            combo.count() - 1,
+            shown.size() > long_style_name ? shown + QLatin1Char('\n') + parts : parts,
+            Qt::ToolTipRole);
     }
     bool separated = census.names.empty();
     for (const auto kind : {document::break_kind::section, document::break_kind::page}) {
@@ -32,6 +38,7 @@ void fill_style_entries(QComboBox& combo, const document::style_census& census) 
         separated = true;
         combo.addItem(QString::fromLatin1(section ? section_break_entry : page_break_entry));
         combo.setItemData(combo.count() - 1, parts_tooltip(census.parts_at(kind)), Qt::ToolTipRole);
+        combo.setItemData(combo.count() - 1, parts_tooltip(census.parts_at(kind)), parts_role);
         combo.setItemData(combo.count() - 1, 1 + static_cast<int>(kind), break_role);
     }
     std::size_t headings_before = 0;

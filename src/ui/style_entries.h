@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <cstddef>
 #include <optional>
 
@@ -13,6 +14,11 @@ namespace quirelane::ui {
 
 // The tooltip of a style's entry: how many parts a run at that style writes.
 QString parts_tooltip(std::size_t parts);
+
+// The item data role that holds an entry's parts_tooltip alone. Its tooltip is the same, or, for a
+// name longer than a drop-down shows whole (long_style_name), the whole name above it.
+inline constexpr int parts_role = Qt::UserRole + 1;
+inline constexpr int long_style_name = 40;
 
 // The texts of the entries that follow the styles, for runs at every break of a kind.
 inline constexpr const char* section_break_entry = "Every section break";

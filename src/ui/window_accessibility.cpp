@@ -27,8 +27,8 @@ QAccessibleInterface* interface_with_role(const QString&, QObject* object) {
 // What each holder of the window's controls is to assistive tools: the window an application's
 // frame, named by its title; the frames inside it panels that group its controls.
 const std::vector<std::pair<const char*, QAccessible::Role>> holder_roles = {
-    {"main_frame", QAccessible::Pane},
-    {"progress_row", QAccessible::Grouping},
+    {"main_frame", QAccessible::Pane},     {"style_caption_row", QAccessible::Grouping},
+    {"combo_row", QAccessible::Grouping},  {"progress_row", QAccessible::Grouping},
     {"button_row", QAccessible::Grouping},
 };
 
@@ -40,7 +40,11 @@ struct control_description {
 
 const std::vector<control_description> descriptions = {
     {"btn_file", nullptr, "Opens a file dialog to choose the .docx document to split"},
-    {"lbl_file", nullptr, "The name of the document to split"},
+    {"lbl_file", nullptr,
+     "The name of the document to split; dropping a Word document on the window chooses it"},
+    {"lbl_parts", nullptr, "How many parts a run at the selected style writes"},
+    {"btn_preview", nullptr,
+     "Lists the names of the files a run at the selected style would write, writing nothing"},
     {"lbl_style", nullptr, "Names the drop-down of paragraph styles below it"},
     {"btn_folder", nullptr, "Opens a folder dialog to choose where the parts are saved"},
     {"lbl_folder", nullptr, "The name of the folder the parts are saved in"},

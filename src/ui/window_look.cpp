@@ -81,9 +81,8 @@ QString window_style_sheet(const window_colors& colors, std::optional<double> pi
         return QStringLiteral("font-family: \"%1\"; font-size: %2; font-weight: %3;")
             .arg(family, size, bold ? QStringLiteral("bold") : QStringLiteral("normal"));
     };
-    // The "clam" theme's own colours for a button's border, focus and disabled state.
+    // The "clam" theme's own colours for a button's border and disabled state.
     const QString theme_border = QStringLiteral("#9e9a91");
-    const QString theme_focus = QStringLiteral("#4a6984");
     const QString theme_disabled_bg = QStringLiteral("#dcdad5");
     const QString theme_disabled_fg = QStringLiteral("#999999");
 
@@ -123,7 +122,14 @@ QString window_style_sheet(const window_colors& colors, std::optional<double> pi
                  "#main_frame QPushButton:enabled { background-color: #ffffff; color: %1; }")
                  .arg(colors.text_color);
     rules << QStringLiteral("#main_frame QPushButton:enabled:hover { background-color: #e8e8ed; }");
-    rules << QStringLiteral("#main_frame QPushButton:focus { border-color: %1; }").arg(theme_focus);
+    // Focus: a border of two pixels in the accent colour, the padding one less, so that the
+    // button keeps its size.
+    rules << QStringLiteral("#main_frame QPushButton:focus { border: 2px solid %1; padding: 4px; }")
+                 .arg(colors.accent_color);
+    // "Preview" stands beside the drop-down at its height: less padding above and below, so that
+    // its text and the underline of its access key show whole.
+    rules << QStringLiteral("#main_frame QPushButton#btn_preview { padding: 1px 8px; }");
+    rules << QStringLiteral("#main_frame QPushButton#btn_preview:focus { padding: 0px 7px; }");
     // Apple.Horizontal.TProgressbar: trough and border "#e1e1e1", an 8-pixel bar in the accent
     // colour, its light and dark edges in the accent colour too.
     rules << QStringLiteral(

@@ -42,7 +42,9 @@ void window_receiver::finished(int count) {
 void window_receiver::failed(const std::string& description) {
     const QString message = QStringLiteral("Process failed: ") +
                             QString::fromStdString(engine::run_failure_text(source_, description));
-    post([message](MainApp& app) { app.show_run_failure(message); });
+    post([message, planned = planned_parts_](MainApp& app) {
+        app.show_run_failure(message, planned);
+    });
     post([](MainApp& app) { app.reset_buttons(); });
 }
 

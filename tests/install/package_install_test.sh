@@ -75,8 +75,17 @@ if [ "$with_window" = 1 ]; then
   [ "$(entry Name)" = Quirelane ] || fail "desktop entry: Name is '$(entry Name)'"
   [ -n "$(entry Comment)" ] || fail "desktop entry: no Comment"
   [[ "$(entry Categories)" == *Office\;* ]] || fail "desktop entry: not in Office"
-  # The window reads no arguments, so Exec names the program alone, and the program is installed.
-  [ "$(entry Exec)" = quirelane ] || fail "desktop entry: Exec is '$(entry Exec)'"
+  # The window takes the one document it is opened with, so Exec passes a file, and file managers
+  # offer it for every kind of Word document it splits.
+  [ "$(entry Exec)" = "quirelane %f" ] || fail "desktop entry: Exec is '$(entry Exec)'"
+  for type in application/vnd.openxmlformats-officedocument.wordprocessingml.document \
+              application/vnd.ms-word.document.macroEnabled.12 \
+              application/vnd.openxmlformats-officedocument.wordprocessingml.template \
+              application/vnd.ms-word.template.macroEnabled.12; do
+    [[ "$(entry MimeType)" == *"$type;"* ]] || fail "desktop entry: MimeType lacks $type"
+    grep -Fq "<mediatype>$type</mediatype>" "$root/usr/share/metainfo/org.quirelane.Quirelane.metainfo.xml" \
+      || fail "metainfo provides no $type"
+  done
   [ "$(entry Icon)" = quirelane ] || fail "desktop entry: Icon is '$(entry Icon)'"
   # scripts/install-deps.sh installs both validators.
   desktop-file-validate "$desktop" || fail "desktop-file-validate"

@@ -96,6 +96,7 @@ TEST_F(accessibility, the_closed_drop_down_tells_the_selected_styles_parts) {
                heading_styles);
     dialogs->file_answers.push_back(QString::fromStdString((dir / "book.docx").string()));
     button("btn_file")->click();
+    EXPECT_TRUE(wait_for_styles());
     struct selection_case {
         QString style;
         QString told;
@@ -115,6 +116,7 @@ TEST_F(accessibility, the_closed_drop_down_tells_the_selected_styles_parts) {
     // A document without body paragraphs empties the list: nothing selected, nothing counted.
     write_docx(dir / "empty.docx", "<w:sectPr/>", heading_styles);
     app->choose_input_file(QString::fromStdString((dir / "empty.docx").string()));
+    EXPECT_TRUE(wait_for_styles());
     ASSERT_EQ(combo()->count(), 0);
     EXPECT_TRUE(combo()->toolTip().isEmpty());
     EXPECT_EQ(accessible_text(combo(), QAccessible::Description), no_style_yet);

@@ -74,7 +74,7 @@ TEST(qt_dialogs, message_boxes_show_their_title_text_icon_and_buttons) {
     const std::vector<box_case> cases = {
         {"error",
          [](ui::qt_dialogs& d, QWidget* p) {
-             d.show_error(p, "Error", "Process failed: x");
+             d.show_error(p, "Error", "Process failed: x", {});
              return false;
          },
          "Error",

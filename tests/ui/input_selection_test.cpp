@@ -28,6 +28,7 @@ TEST_F(input_selection, choosing_a_file_stores_it_shows_its_name_and_lists_its_s
                heading_styles);
     dialogs->file_answers.push_back(qpath(dir / "report.docx"));
     button("btn_file")->click();
+    EXPECT_TRUE(wait_for_styles());
     EXPECT_EQ(dialogs->file_dialogs, 1);
     EXPECT_EQ(app->state().input_file(), (dir / "report.docx").string());
     EXPECT_EQ(label("lbl_file")->text(), "report.docx");
@@ -60,8 +61,10 @@ TEST_P(style_list_cases, replace_the_previous_list) {
     write_docx(dir / "second.docx", c.body, c.styles);
     dialogs->file_answers = {qpath(dir / "first.docx"), qpath(dir / "second.docx")};
     button("btn_file")->click();
+    EXPECT_TRUE(wait_for_styles());
     combo()->setCurrentIndex(2);  // the user picks "Title"
     button("btn_file")->click();
+    EXPECT_TRUE(wait_for_styles());
     EXPECT_EQ(style_entries(), c.entries);
     EXPECT_EQ(shown_style(), c.shown);
     EXPECT_EQ(label("lbl_file")->text(), "second.docx");
@@ -97,6 +100,7 @@ TEST_F(input_selection, each_style_entry_tells_how_many_parts_a_run_at_it_writes
         const std::filesystem::path source = test_data_dir / "corpus" / name;
         dialogs->file_answers.push_back(qpath(source));
         button("btn_file")->click();
+        EXPECT_TRUE(wait_for_styles());
         ASSERT_TRUE(dialogs->boxes.empty());
         ASSERT_GT(combo()->count(), 1);
         for (int i = 0; i < combo()->count(); ++i) {
@@ -139,6 +143,7 @@ TEST_F(input_selection, breaks_are_offered_after_the_styles_when_the_body_has_th
         write_docx(dir / "in.docx", body, heading_styles);
         dialogs->file_answers.push_back(qpath(dir / "in.docx"));
         button("btn_file")->click();
+        EXPECT_TRUE(wait_for_styles());
         EXPECT_EQ(style_entries(), entries);
         EXPECT_EQ(combo()->currentIndex(), 0);
         EXPECT_EQ(ui::entry_breaks(*combo(), 0), std::nullopt);
@@ -174,6 +179,7 @@ TEST_F(input_selection, headings_are_offered_by_level_after_the_breaks) {
         write_docx(dir / "in.docx", body, styles);
         dialogs->file_answers.push_back(qpath(dir / "in.docx"));
         button("btn_file")->click();
+        ASSERT_TRUE(wait_for_styles());
         ASSERT_EQ(style_entries(), entries);
         EXPECT_EQ(combo()->currentIndex(), 0);
         const int first_heading = combo()->count() - static_cast<int>(tooltips.size());
@@ -193,11 +199,13 @@ TEST_F(input_selection, an_unreadable_file_shows_its_name_and_the_error_and_keep
     std::ofstream(dir / "notes.docx") << "plain text, not a package";
     dialogs->file_answers = {qpath(dir / "good.docx"), qpath(dir / "notes.docx")};
     button("btn_file")->click();
+    EXPECT_TRUE(wait_for_styles());
     bool wait_cursor_during_box = true;
     dialogs->on_box = [&](const fake_dialogs::box&) {
         wait_cursor_during_box = QApplication::overrideCursor() != nullptr;
     };
     button("btn_file")->click();
+    EXPECT_TRUE(wait_for_styles());
 
     EXPECT_EQ(app->state().input_file(), (dir / "notes.docx").string());
     EXPECT_EQ(label("lbl_file")->text(), "notes.docx");
@@ -261,13 +269,19 @@ TEST_F(input_selection, dialogs_open_where_the_chosen_document_and_folder_are) {
         ASSERT_FALSE(opened.empty());
         EXPECT_EQ(opened.back(), opened_in);
     }
-    // The labels' tooltips give the whole paths their names come from.
-    EXPECT_EQ(label("lbl_file")->toolTip(), qpath(dir / "papers" / "drafts" / "report.docx"));
+    // The labels' tooltips give the whole paths their names come from (the file's, then that a
+    // document can be dropped).
+    EXPECT_TRUE(label("lbl_file")
+                    ->toolTip()
+                    .startsWith(qpath(dir / "papers" / "drafts" / "report.docx") +
+                                "\nDrop a Word document"))
+        << label("lbl_file")->toolTip().toStdString();
     EXPECT_EQ(label("lbl_folder")->toolTip(), qpath(dir / "out"));
 }
 
 TEST_F(input_selection, cancelling_before_any_choice_leaves_the_initial_window) {
     button("btn_file")->click();
+    EXPECT_TRUE(wait_for_styles());
     button("btn_folder")->click();
     EXPECT_TRUE(app->state().input_file().empty());
     EXPECT_TRUE(app->state().output_dir().empty());
@@ -355,6 +369,7 @@ TEST_P(whole_names, show_every_character_of_a_long_name) {
         write_docx(path, para("A", "Heading1"), heading_styles);
         dialogs->file_answers.push_back(qpath(path));
         button("btn_file")->click();
+        EXPECT_TRUE(wait_for_styles());
         shown = label("lbl_file");
     }
     QApplication::processEvents();
@@ -424,6 +439,7 @@ TEST_F(input_selection, dropping_a_docx_does_what_choosing_it_does) {
     EXPECT_TRUE(drag_and_drop(root.get(), {QUrl::fromLocalFile(qpath(dir / "Dropped.DOCX"))}));
     EXPECT_EQ(app->state().input_file(), (dir / "Dropped.DOCX").string());
     EXPECT_EQ(label("lbl_file")->text(), "Dropped.DOCX");
+    EXPECT_TRUE(wait_for_styles());
     EXPECT_EQ(style_entries(),
               (std::vector<QString>{"Heading 1", "Title", "", "Every level 1 heading"}));
     EXPECT_EQ(dialogs->file_dialogs, 0);
@@ -452,6 +468,7 @@ TEST_F(input_selection, a_dropped_document_is_taken_as_a_copy_or_a_link_never_mo
         EXPECT_EQ(enter.isAccepted(), c.taken.has_value());
         QDropEvent drop(QPointF(at), c.offered, &mime, Qt::LeftButton, c.keys);
         QApplication::sendEvent(root.get(), &drop);
+        EXPECT_TRUE(wait_for_styles());
         EXPECT_EQ(drop.isAccepted(), c.taken.has_value());
         if (c.taken) {
             EXPECT_EQ(enter.dropAction(), *c.taken);
@@ -520,12 +537,15 @@ TEST_P(drag_over_window, shows_a_document_it_would_take_until_it_leaves_or_drops
     const QPoint at(root->width() / 2, root->height() / 2);
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(root.get(), &enter);
-    EXPECT_EQ(enter.isAccepted(), c.taken);
+    // A local file of another kind is let in, to be refused with a word when dropped, but the
+    // frame does not light up for it.
+    const bool let_in = c.taken || (!c.url.empty() && c.url.rfind("https:", 0) != 0);
+    EXPECT_EQ(enter.isAccepted(), let_in);
     EXPECT_EQ(highlighted(), c.taken);
     EXPECT_EQ(border(), c.taken ? accent : background);
     QDragMoveEvent move(at + QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(root.get(), &move);
-    EXPECT_EQ(move.isAccepted(), c.taken);
+    EXPECT_EQ(move.isAccepted(), let_in);
     EXPECT_EQ(border(), c.taken ? accent : background);
 
     QDragLeaveEvent leave;
@@ -538,6 +558,7 @@ TEST_P(drag_over_window, shows_a_document_it_would_take_until_it_leaves_or_drops
     ASSERT_TRUE(highlighted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(root.get(), &drop);
+    EXPECT_TRUE(wait_for_styles());
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(highlighted());
     EXPECT_EQ(border(), background);

@@ -34,7 +34,8 @@ TEST_F(window_after_construction, shows_the_initial_texts_and_states) {
                                                            {"lbl_folder", "No folder selected"},
                                                            {"lbl_progress", "Progress:"},
                                                            {"lbl_percent", "0%"}}) {
-        EXPECT_EQ(label(name)->text(), text) << name;
+        // The text as shown: an access key is marked by its underline alone.
+        EXPECT_EQ(label(name)->text().remove(QLatin1Char('&')), text) << name;
     }
     struct button_case {
         const char* name;
@@ -46,7 +47,7 @@ TEST_F(window_after_construction, shows_the_initial_texts_and_states) {
                                   {"btn_folder", "Choose Output Folder", true},
                                   {"btn_run", "Start Process", true},
                                   {"btn_stop", "Stop", false}}) {
-        EXPECT_EQ(button(name)->text(), text) << name;
+        EXPECT_EQ(button(name)->text().remove(QLatin1Char('&')), text) << name;
         EXPECT_EQ(button(name)->isEnabled(), enabled) << name;
     }
     EXPECT_EQ(combo()->count(), 0);
@@ -67,9 +68,9 @@ struct row {
     int gap_below;  // to the next row's top
 };
 const std::vector<row> rows = {
-    {"lbl_header", 20},   {"btn_file", 5},   {"lbl_file", 15},        {"lbl_style", 5},
-    {"combo_styles", 15}, {"btn_folder", 5}, {"lbl_folder", 15 + 10}, {"progress_row", 2},
-    {"progress", 25},     {"button_row", 0},
+    {"lbl_header", 20}, {"btn_file", 5},   {"lbl_file", 15},        {"lbl_style", 5},
+    {"combo_row", 15},  {"btn_folder", 5}, {"lbl_folder", 15 + 10}, {"progress_row", 2},
+    {"progress", 25},   {"button_row", 0},
 };
 
 QRect frame_geometry(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
@@ -86,7 +87,7 @@ TEST_F(window_after_construction, stacks_the_widgets_in_order_with_their_spacing
     }
     // Inner padding of 30 on either side: stretching rows span 400 of the 460 pixels.
     for (const char* name :
-         {"btn_file", "combo_styles", "btn_folder", "progress_row", "progress", "button_row"}) {
+         {"btn_file", "combo_row", "btn_folder", "progress_row", "progress", "button_row"}) {
         EXPECT_EQ(frame_geometry(child<QWidget>(name)).left(), 30) << name;
         EXPECT_EQ(child<QWidget>(name)->width(), 400) << name;
     }
@@ -102,7 +103,7 @@ TEST_F(window_after_construction, widening_widens_what_stretches_and_keeps_the_h
     QTest::qWait(50);
     QApplication::processEvents();
     for (const char* name :
-         {"btn_file", "combo_styles", "btn_folder", "progress_row", "progress", "button_row"}) {
+         {"btn_file", "combo_row", "btn_folder", "progress_row", "progress", "button_row"}) {
         EXPECT_EQ(child<QWidget>(name)->width(), 640) << name;
     }
     for (const char* name : {"lbl_header", "lbl_file", "lbl_folder"}) {
@@ -190,8 +191,9 @@ TEST_F(window_after_construction, every_control_is_reached_with_tab_and_pressed_
     root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
     button("btn_file")->setFocus();
-    const std::vector<const char*> tab_order = {"combo_styles", "btn_folder", "btn_run",
-                                                "chk_standalone", "btn_file"};
+    // The option comes before "Start Process"; Stop, disabled, is passed over.
+    const std::vector<const char*> tab_order = {"combo_styles",   "btn_preview", "btn_folder",
+                                                "chk_standalone", "btn_run",     "btn_file"};
     for (const char* name : tab_order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);

@@ -49,6 +49,7 @@ TEST_F(run_control, start_without_file_or_folder_warns_and_changes_nothing) {
         if (file)
             dialogs->file_answers.push_back(QString::fromStdString((dir / "in.docx").string()));
         button("btn_file")->click();
+        EXPECT_TRUE(wait_for_styles());
         if (folder) dialogs->folder_answers.push_back(QString::fromStdString(dir.path().string()));
         button("btn_folder")->click();
         app->update_progress(37);
@@ -235,6 +236,7 @@ TEST_P(open_folder_cases, open_the_folder_the_run_wrote_to) {
         acted = true;
         if (c.change_inputs) {
             app->choose_input_file(QString::fromStdString((dir / "other.docx").string()));
+            EXPECT_TRUE(wait_for_styles());
             dialogs->folder_answers.push_back(QString::fromStdString((dir / "later").string()));
             button("btn_folder")->click();
         }

@@ -1,5 +1,7 @@
 // Not checks: pictures of the window during and after a run, and of long names at several
 // window sizes, for a person to look at. They go to the build folder of these tests.
+#include <QDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
@@ -98,6 +100,58 @@ TEST_F(run_pictures, long_names_at_three_window_sizes) {
             QStringLiteral("quirelane-names-%1x%2.png").arg(size.width()).arg(size.height());
         EXPECT_TRUE(root->grab().save(picture_path(name.toLatin1().constData())));
     }
+}
+
+// The question asked before a run into a folder that holds an earlier split's parts.
+TEST_F(run_pictures, the_question_before_replacing_earlier_parts) {
+    QMessageBox* shown = nullptr;
+    QImage box;
+    when_shown<QMessageBox>([&](QMessageBox* b) {
+        shown = b;
+        box = b->grab().toImage();
+        b->reject();
+    });
+    ui::qt_dialogs().ask_to_replace(
+        root.get(), "Replace Files?",
+        "/home/ann/Chapters already holds 1 file this run replaces and 5 parts of an earlier "
+        "split it does not write.",
+        "Replace writes the new parts over the files of the same name and moves the earlier "
+        "parts to the trash. Cancel writes nothing.");
+    EXPECT_NE(shown, nullptr);
+    EXPECT_TRUE(box.save(picture_path("quirelane-replace-question.png")));
+}
+
+// The preview of a run over a document of 300 chapters, beside the window.
+TEST_F(run_pictures, the_preview_beside_the_window) {
+    std::string body;
+    for (int i = 1; i <= 300; ++i) body += para("Chapter " + std::to_string(i), "Heading1");
+    write_docx(dir / "Annual report 2024.docx", body, heading_styles);
+    dialogs->file_answers.push_back(
+        QString::fromStdString((dir / "Annual report 2024.docx").string()));
+    button("btn_file")->click();
+    ASSERT_TRUE(wait_for_styles());
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    button("btn_preview")->click();
+    auto* list = root->findChild<QListWidget*>("list_preview");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 300; }, 60000));
+    QApplication::processEvents();
+    auto* preview = root->findChild<QDialog*>("preview");
+    EXPECT_TRUE(side_by_side(root->grab().toImage(), preview->grab().toImage())
+                    .save(picture_path("quirelane-preview.png")));
+}
+
+// The window while a large document's styles are being read.
+TEST_F(run_pictures, the_window_while_styles_are_read) {
+    write_chapters(dir / "Annual report 2024.docx", 40, 3000);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    app->choose_input_file(QString::fromStdString((dir / "Annual report 2024.docx").string()));
+    QApplication::processEvents();
+    EXPECT_TRUE(app->reading_styles());
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-reading-styles.png")));
+    ASSERT_TRUE(wait_for_styles());
 }
 
 }  // namespace

@@ -35,7 +35,13 @@ class silent_dialogs final : public ui::dialogs {
     QString last_message;
     std::optional<QString> open_file(QWidget*, const QString&) override { return file; }
     std::optional<QString> choose_folder(QWidget*, const QString&) override { return folder; }
-    void show_error(QWidget*, const QString&, const QString& m) override { note(m); }
+    void show_error(QWidget*, const QString&, const QString& m, const QString&) override {
+        note(m);
+    }
+    bool ask_to_replace(QWidget*, const QString&, const QString& m, const QString&) override {
+        note(m);
+        return true;
+    }
     bool show_warning(QWidget*, const QString&, const QString& m, const QString&,
                       const std::optional<QString>&) override {
         note(m);
@@ -46,7 +52,7 @@ class silent_dialogs final : public ui::dialogs {
         note(m);
         return false;
     }
-    void open_folder(const QString&) override {}
+    bool open_folder(const QString&) override { return true; }
 
     std::function<void()> on_box;
 

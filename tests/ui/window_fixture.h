@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "document/error.h"
+#include "engine/earlier_parts.h"
 #include "support/test_package.h"
+#include "ui/desktop_notifier.h"
 #include "ui/dialogs.h"
 #include "ui/main_app.h"
 
@@ -31,7 +34,7 @@ namespace quirelane::test {
 // were asked to open. A box offering "Open Folder" is closed with it when `press_open_folder`.
 class fake_dialogs final : public ui::dialogs {
   public:
-    enum class kind { error, warning, information };
+    enum class kind { error, warning, information, question };
     struct box {
         kind type;
         QString title;
@@ -43,6 +46,10 @@ class fake_dialogs final : public ui::dialogs {
     std::deque<std::optional<QString>> file_answers;
     std::deque<std::optional<QString>> folder_answers;
     bool press_open_folder = false;
+    // What each question to replace files answers, in turn; none left: Cancel.
+    std::deque<bool> replace_answers;
+    // Whether a file manager takes the folders handed to it.
+    bool file_manager_opens = true;
     int file_dialogs = 0;
     int folder_dialogs = 0;
     std::vector<QString> file_dialog_folders;    // where each file dialog opened
@@ -61,8 +68,17 @@ class fake_dialogs final : public ui::dialogs {
         folder_dialog_folders.push_back(start_folder);
         return take(folder_answers);
     }
-    void show_error(QWidget*, const QString& title, const QString& message) override {
-        record({kind::error, title, message, {}, std::nullopt});
+    void show_error(QWidget*, const QString& title, const QString& message,
+                    const QString& details) override {
+        record({kind::error, title, message, details, std::nullopt});
+    }
+    bool ask_to_replace(QWidget*, const QString& title, const QString& message,
+                        const QString& details) override {
+        record({kind::question, title, message, details, std::nullopt});
+        if (replace_answers.empty()) return false;
+        const bool answer = replace_answers.front();
+        replace_answers.pop_front();
+        return answer;
     }
     bool show_warning(QWidget*, const QString& title, const QString& message,
                       const QString& details, const std::optional<QString>& folder) override {
@@ -74,7 +90,10 @@ class fake_dialogs final : public ui::dialogs {
         record({kind::information, title, message, details, folder});
         return folder && press_open_folder;
     }
-    void open_folder(const QString& folder) override { opened_folders.push_back(folder); }
+    bool open_folder(const QString& folder) override {
+        opened_folders.push_back(folder);
+        return file_manager_opens;
+    }
 
   private:
     static std::optional<QString> take(std::deque<std::optional<QString>>& answers) {
@@ -99,9 +118,32 @@ inline const char* to_string(fake_dialogs::kind k) {
             return "warning";
         case fake_dialogs::kind::information:
             return "information";
+        case fake_dialogs::kind::question:
+            return "question";
     }
     return "?";
 }
+
+// A trash that keeps what it is given in a folder of its own (or refuses every file).
+class fake_trash final : public engine::trash {
+  public:
+    std::vector<std::filesystem::path> moved;
+    bool refuses = false;
+    void move_to_trash(const std::filesystem::path& file) override {
+        if (refuses) throw error("cannot move " + file.string() + " to the trash");
+        moved.push_back(file);
+        std::filesystem::remove(file);
+    }
+};
+
+// A notifier that records what it was asked to tell.
+class fake_notifier final : public ui::notifier {
+  public:
+    std::vector<std::pair<QString, QString>> told;
+    void notify(const QString& summary, const QString& body) override {
+        told.emplace_back(summary, body);
+    }
+};
 
 #ifndef QUIRELANE_UI_PICTURE_DIR
 #define QUIRELANE_UI_PICTURE_DIR "."
@@ -134,8 +176,11 @@ class window_test : public ::testing::Test {
   protected:
     temp_dir dir;
     std::shared_ptr<fake_dialogs> dialogs = std::make_shared<fake_dialogs>();
+    std::shared_ptr<fake_trash> trash = std::make_shared<fake_trash>();
+    std::shared_ptr<fake_notifier> notifier = std::make_shared<fake_notifier>();
     std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
-    std::unique_ptr<ui::MainApp> app = std::make_unique<ui::MainApp>(*root, dialogs);
+    std::unique_ptr<ui::MainApp> app =
+        std::make_unique<ui::MainApp>(*root, dialogs, std::nullopt, trash, notifier);
     // The window's runs, kept beyond the window.
     std::shared_ptr<const ui::worker_runs> runs = app->runs();
 
@@ -168,10 +213,26 @@ class window_test : public ::testing::Test {
         return entries;
     }
 
-    // Chooses a file and a folder through the dialogs, as the user would.
-    void choose(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    // Waits until the styles of the document chosen last have been read (they are read on a
+    // worker thread).
+    bool wait_for_styles(int timeout_ms = 120000) const {
+        return QTest::qWaitFor([&] { return !app->reading_styles(); }, timeout_ms);
+    }
+    // Chooses a file as the user would, and waits for its styles.
+    void choose_file(const std::filesystem::path& file) {
         dialogs->file_answers.push_back(QString::fromStdString(file.string()));
         button("btn_file")->click();
+        EXPECT_TRUE(wait_for_styles());
+    }
+    // Takes `path` as choosing it does, and waits for its styles.
+    void take_file(const QString& path) {
+        app->choose_input_file(path);
+        EXPECT_TRUE(wait_for_styles());
+    }
+
+    // Chooses a file and a folder through the dialogs, as the user would.
+    void choose(const std::filesystem::path& file, const std::filesystem::path& folder) {
+        choose_file(file);
         dialogs->folder_answers.push_back(QString::fromStdString(folder.string()));
         button("btn_folder")->click();
     }
