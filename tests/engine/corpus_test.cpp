@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "document/wordml/part_names.h"
+#include "document/package/part_names.h"
 #include "document/wordml/section_properties.h"
 #include "document/wordml/style_list.h"
 #include "document/wordml/wordml_package.h"

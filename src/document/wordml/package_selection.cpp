@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "document/error.h"
+#include "document/package/part_names.h"
 #include "document/wordml/comment_companions.h"
 #include "document/wordml/external_targets.h"
 #include "document/wordml/kept_notes.h"
 #include "document/wordml/notes_parts.h"
 #include "document/wordml/package_graph.h"
-#include "document/wordml/part_names.h"
 #include "document/wordml/people_part.h"
 #include "document/wordml/rewritten_content_types.h"
 #include "document/wordml/rewritten_relationships.h"

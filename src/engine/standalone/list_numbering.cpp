@@ -6,7 +6,7 @@
 #include "document/c_handles.h"
 #include "document/limits.h"
 #include "document/package/entry_pipe.h"
-#include "document/wordml/part_names.h"
+#include "document/package/part_names.h"
 #include "document/wordml/wordml_edit.h"
 #include "document/xml/child_stream.h"
 #include "document/xml/element_serialiser.h"

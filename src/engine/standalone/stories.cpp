@@ -4,8 +4,8 @@
 
 #include "document/limits.h"
 #include "document/package/entry_pipe.h"
+#include "document/package/part_names.h"
 #include "document/wordml/package_manifest.h"
-#include "document/wordml/part_names.h"
 #include "document/wordml/rewritten_relationships.h"
 #include "document/xml/part_text.h"
 #include "document/xml/xml_names.h"
