@@ -36,7 +36,7 @@ class list_census final : public census_rule {
         std::array<int, level_count> shown{};  // every level as the item shows or leaves it
     };
 
-    const std::vector<document::style>& styles_;
+    const document::style_index styles_;
     std::shared_ptr<const numbering_source> source_;
     document::list_counter counter_;
     std::vector<item> items_;
@@ -56,7 +56,7 @@ class list_editor final : public element_rule {
   private:
     const standalone_plan& plan_;
     std::string ns_;
-    const std::vector<document::style>& styles_;
+    const document::style_index styles_;
 };
 
 }  // namespace quirelane::engine::standalone
