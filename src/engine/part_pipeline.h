@@ -79,6 +79,9 @@ class part_pipeline {
     // Whether a stop was asked for; the first time, drops every part without its name. Takes
     // the lock.
     bool stopping(std::unique_lock<std::mutex>& lock);
+    // Drops every part still here and wakes every thread that waits, on a stop or a failure.
+    // Called with mutex_ held.
+    void drop_every_part();
     // Waits on `changed` until `done` holds, looking at the stop meanwhile; on the run's thread
     // it also tells how many parts have their names as that grows. False when stopping.
     template <typename Done>
