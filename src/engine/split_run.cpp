@@ -41,9 +41,7 @@ struct standalone_run {
           stories(d.package(), d.main_part(), plan, body, stop),
           // The type of the relationships that take links to other parts' files: relationship
           // types are named under the namespace of relationship ids.
-          hyperlink_type(std::string(d.main_namespace() == document::strict_main_namespace
-                                         ? document::strict_relationships_namespace
-                                         : document::transitional_relationships_namespace) +
+          hyperlink_type(std::string(document::relationships_namespace_for(d.main_namespace())) +
                          "/hyperlink") {
         // What the main part refers to outside its body (an image of its background) stays in
         // every part.
@@ -256,8 +254,7 @@ bool asks_what_is_not_offered(const run_request& request, const run_plan& plan) 
     const auto unlisted = [&listed](const std::string& name) {
         return !std::binary_search(listed.begin(), listed.end(), name);
     };
-    return unlisted(request.style_name) ||
-           std::any_of(request.more_style_names.begin(), request.more_style_names.end(), unlisted);
+    return std::any_of(request.style_names.begin(), request.style_names.end(), unlisted);
 }
 
 // Reads the plan of the request's run, and what a standalone run needs beside it; every entry
@@ -267,9 +264,7 @@ request_plan plan_request(const run_request& request, const stop_request& stop) 
     cut_rule rule{
         .style_ids = {}, .breaks = request.breaks, .starts_go_with_cut = request.standalone};
     if (!request.breaks) {
-        rule.style_ids.insert(
-            document::style_id_for_display_name(package.styles, request.style_name));
-        for (const auto& name : request.more_style_names) {
+        for (const auto& name : request.style_names) {
             rule.style_ids.insert(document::style_id_for_display_name(package.styles, name));
         }
     }
