@@ -68,7 +68,7 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
     std::atomic<bool> is_running{true};
     stopping_receiver receiver(is_running);
     engine::run_request request{.source = source,
-                                .style_name = style,
+                                .style_names = {style},
                                 .output_folder = [] { return scratch() / "out"; },
                                 .is_running = is_running,
                                 .receiver = receiver,

@@ -177,8 +177,7 @@ std::string failure_of(const split_options& options, const std::string& source,
 outcome split_one(const split_options& options, const std::string& source,
                   const std::filesystem::path& out_dir, const folders_taken* taken,
                   std::atomic<bool>& is_running, std::ostream& out, std::ostream& err) {
-    std::string style;
-    std::vector<std::string> more_styles;
+    std::vector<std::string> styles;
     // A style given by name must be one the style list shows: a misspelt name would otherwise
     // write the whole document as one part and report success, and a style that only a text
     // box's paragraph has would cut before the paragraph that holds the box. The run's first
@@ -192,8 +191,7 @@ outcome split_one(const split_options& options, const std::string& source,
             return no_break_description(source, kind);
         };
     } else if (!options.styles.empty()) {
-        style = options.styles.front();
-        more_styles.assign(options.styles.begin() + 1, options.styles.end());
+        styles = options.styles;
         describe_refusal = [&source, &options]() -> std::optional<std::string> {
             const document::style_census census = document::read_style_census(source);
             for (const auto& name : options.styles) {
@@ -204,7 +202,7 @@ outcome split_one(const split_options& options, const std::string& source,
     } else {
         try {
             const auto names = document::read_style_list(source);
-            if (!names.empty()) style = names.front();
+            styles.push_back(names.empty() ? std::string() : names.front());
         } catch (const std::exception& e) {
             err << unreadable_styles_line(source, e);
             return outcome::failed;
@@ -231,14 +229,13 @@ outcome split_one(const split_options& options, const std::string& source,
     terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
     const engine::run_request request{
         .source = source,
-        .style_name = style,
+        .style_names = styles,
         .output_folder = output_folder,
         .is_running = is_running,
         .receiver = receiver,
         .standalone = options.standalone,
         .kept_files = {options.sources.begin(), options.sources.end()},
         .describe_refusal = describe_refusal,
-        .more_style_names = more_styles,
         .breaks = options.at};
 
     if (options.dry_run) {

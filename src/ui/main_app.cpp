@@ -389,7 +389,7 @@ void MainApp::start_task() {
     runs_->start([source, folder, target_style_name, breaks, standalone, state = state_,
                   receiver = receiver_] {
         engine::run_process({.source = source,
-                             .style_name = target_style_name,
+                             .style_names = {target_style_name},
                              .output_folder = [&folder] { return std::filesystem::path(folder); },
                              .is_running = state->is_running,
                              .receiver = *receiver,

@@ -336,7 +336,7 @@ TEST(split_run, asks_for_the_output_folder_again_for_each_part) {
     std::atomic<bool> is_running{true};
     recording_receiver r;
     run_process({.source = dir / "report.docx",
-                 .style_name = "Heading 1",
+                 .style_names = {"Heading 1"},
                  .output_folder = [&] { return dir / (asked++ == 0 ? "a" : "b"); },
                  .is_running = is_running,
                  .receiver = r});
