@@ -78,7 +78,7 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
         request.describe_refusal = [] { return std::optional<std::string>("not offered"); };
     }
     if (dry_run) {
-        engine::plan_process(request, [](const std::string&) {});
+        engine::name_parts(request, [](const std::string&) {});
     } else {
         engine::run_process(request);
     }

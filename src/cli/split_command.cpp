@@ -239,7 +239,7 @@ outcome split_one(const split_options& options, const std::string& source,
         .breaks = options.at};
 
     if (options.dry_run) {
-        engine::plan_process(request, [&out](const std::string& name) { out << name << "\n"; });
+        engine::name_parts(request, [&out](const std::string& name) { out << name << "\n"; });
     } else {
         engine::run_process(request);
     }

@@ -151,7 +151,7 @@ void part_pipeline::hand_over() {
     work_changed_.notify_all();
 }
 
-void part_pipeline::save_part(std::filesystem::path folder) {
+void part_pipeline::complete_part(std::filesystem::path folder) {
     if (!gathered_.empty()) hand_over();
     std::unique_lock lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);

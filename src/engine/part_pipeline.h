@@ -58,7 +58,7 @@ class part_pipeline {
     void append(std::string_view text);
     // The part is complete: it is written into `folder` (unless it outgrew memory first and its
     // folder was asked for then) and takes its name there once every earlier part has.
-    void save_part(std::filesystem::path folder);
+    void complete_part(std::filesystem::path folder);
     // Drops the part begun last: nothing of it is left.
     void abandon_part();
     // Waits until every saved part has its name. Throws the first failure, or quirelane::stopped

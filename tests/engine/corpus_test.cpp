@@ -21,7 +21,7 @@
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 #include "document/xml/xml_walk.h"
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 #include "engine/split_run.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
@@ -386,7 +386,7 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         std::set<std::size_t> later_parts;
         if (kind == document::break_kind::page) {
             const auto plan =
-                plan_run(document::wordml_package::open(d.path), {.breaks = kind}, {}).body;
+                survey_run(document::wordml_package::open(d.path), {.breaks = kind}, {}).body;
             for (std::size_t k = 1; k < plan.parts.size(); ++k) {
                 later_parts.insert(plan.parts[k].first_element);
             }

@@ -328,7 +328,7 @@ std::string list_numbering::joined(const std::set<std::size_t>& kept,
     return text;
 }
 
-std::optional<std::pair<std::string, std::string>> list_numbering::with(
+std::optional<std::pair<std::string, std::string>> list_numbering::for_part(
     const std::vector<added_list>& lists, const std::vector<std::string>& used) const {
     if (lists.empty() || !source_.present()) return std::nullopt;
     std::set<std::size_t> kept = kept_by_every_part_;

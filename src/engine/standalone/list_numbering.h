@@ -13,7 +13,7 @@
 #include "document/package/text_store.h"
 #include "document/wordml/numbering.h"
 #include "document/wordml/wordml_package.h"
-#include "engine/standalone/plan.h"
+#include "engine/standalone/run_changes.h"
 
 namespace quirelane::engine::standalone {
 
@@ -68,7 +68,7 @@ class list_numbering {
     // The numbering part's entry name and its text for a part that adds `lists` and whose body
     // names the list instances `used`; nothing when the part adds none or the source has no
     // numbering part.
-    std::optional<std::pair<std::string, std::string>> with(
+    std::optional<std::pair<std::string, std::string>> for_part(
         const std::vector<added_list>& lists, const std::vector<std::string>& used) const;
 
   private:

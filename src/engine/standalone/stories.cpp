@@ -45,7 +45,7 @@ void put(document::copy_changes& changes, const std::string& name, std::string b
 }  // namespace
 
 story_parts::story_parts(const document::zip_package& package, const document::zip_entry& main_part,
-                         const standalone_plan& plan, const body_plan& body,
+                         const standalone::run_changes& plan, const body_survey& body,
                          const stop_request& stop)
     : plan_(plan) {
     if (plan.bookmark_parts.empty()) return;

@@ -1,4 +1,4 @@
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 
 #include <optional>
 
@@ -24,11 +24,11 @@ constexpr std::size_t held_paragraph_text = 64 * 1024;
 // first w:pStyle with a w:val below it names the target; it names its part when it is the
 // part's first paragraph with text. Only the text of paragraphs that may name a part is looked
 // at, and only as much of it as can still change the name.
-class plan_observer final : public document::child_observer {
+class survey_observer final : public document::child_observer {
   public:
-    plan_observer(body_plan& plan, const cut_rule& rule,
-                  const document::page_break_styles& page_styles, std::string_view extension,
-                  const stop_request& stop)
+    survey_observer(body_survey& plan, const cut_rule& rule,
+                    const document::page_break_styles& page_styles, std::string_view extension,
+                    const stop_request& stop)
         : plan_(plan), rule_(rule), page_styles_(page_styles), extension_(extension), stop_(stop) {
         if (rule_.breaks) cuts_.emplace(*rule_.breaks);
     }
@@ -191,7 +191,7 @@ class plan_observer final : public document::child_observer {
         }
     }
 
-    body_plan& plan_;
+    body_survey& plan_;
     const cut_rule& rule_;
     const document::page_break_styles& page_styles_;
     // The parts' file name extension, the source's kind of package.
@@ -253,19 +253,19 @@ class both_observers final : public document::child_observer {
 
 }  // namespace
 
-run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
-                  const plan_extension& extension) {
-    body_plan plan;
+run_survey survey_run(document::wordml_package package, const cut_rule& rule,
+                      const stop_request& stop, const survey_extension& extension) {
+    body_survey plan;
     const document::page_break_styles page_styles(package.styles);
-    plan_observer observer(plan, rule, page_styles, document::part_extension(package), stop);
+    survey_observer observer(plan, rule, page_styles, document::part_extension(package), stop);
     // The fields a cut crosses are found from the parts the plan has found.
     field_crossings fields(plan);
-    both_observers plan_and_fields(observer, fields);
+    both_observers survey_and_fields(observer, fields);
     std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;
-    body.observer = &plan_and_fields;
-    if (extension.observer) body.observer = &both.emplace(plan_and_fields, *extension.observer);
+    body.observer = &survey_and_fields;
+    if (extension.observer) body.observer = &both.emplace(survey_and_fields, *extension.observer);
     body.capture = extension.capture;
     body.take_captured = extension.take_captured;
     // Only the body's own section properties are built: every part ends with them.
