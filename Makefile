@@ -48,7 +48,8 @@ package: build
 
 # Every test under AddressSanitizer + UndefinedBehaviorSanitizer (window tests, if any, run on
 # Qt's offscreen platform), then under ThreadSanitizer the tests of runs, whose parts are written
-# on threads of their own, and of reading, whose main part is inflated on a second thread.
+# on threads of their own, and of reading, whose main part is inflated on a second thread
+# (ctest -L tsan).
 # The test that runs out of file descriptors is left out here: the sanitizers' own type checks
 # need descriptors too and fail inside it.
 test-sanitize: deps
@@ -60,25 +61,18 @@ test-sanitize: deps
 	  -E too_few_file_descriptors
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_BUILD_UI=OFF \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target stop_thread_test split_run_test output_failure_test run_under_change_test \
-	  style_list_test hostile_package_test reading_stop_test
-	for t in engine/stop_thread_test engine/split_run_test engine/output_failure_test \
-	  engine/run_under_change_test; do \
-	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/$$t || exit 1; done
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/style_list_test
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/hostile_package_test
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/tests/document/reading_stop_test
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) -L tsan
 
-# The tests of runs, of their output and of stops by signal on the portable file layer, which
-# writes each part to a hidden file renamed into place (as on systems without unnamed files),
-# built on Linux with QUIRELANE_PORTABLE_FILES.
-PORTABLE_TESTS = engine/split_run_test engine/output_failure_test engine/run_under_change_test \
-  engine/part_writer_test document/package_writer_test cli/stop_signals_test
+# The tests of runs, of their output and of stops by signal (ctest -L portable) on the portable
+# file layer, which writes each part to a hidden file renamed into place (as on systems without
+# unnamed files), built on Linux with QUIRELANE_PORTABLE_FILES.
 test-portable: deps
 	cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRELANE_PORTABLE_FILES=ON \
 	  -DQUIRELANE_BUILD_UI=OFF $(CMAKE_FLAGS)
-	cmake --build $(PORTABLE_DIR) -j $(JOBS) --target $(notdir $(PORTABLE_TESTS))
-	for t in $(PORTABLE_TESTS); do ./$(PORTABLE_DIR)/tests/$$t || exit 1; done
+	cmake --build $(PORTABLE_DIR) -j $(JOBS)
+	cd $(PORTABLE_DIR) && ctest --output-on-failure -j $(JOBS) -L portable
 
 # `make test` inside a Debian unstable chroot kept in /var/cache/quirelane (see
 # scripts/test-unstable.sh); as root or with sudo.

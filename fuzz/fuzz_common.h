@@ -71,7 +71,7 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
     std::atomic<bool> is_running{true};
     stopping_receiver receiver(is_running);
     engine::run_request request{.source = source,
-                                .style_name = style,
+                                .style_names = {style},
                                 .output_folder = [] { return scratch() / "out"; },
                                 .is_running = is_running,
                                 .receiver = receiver,
@@ -82,7 +82,7 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
         request.describe_refusal = [] { return std::optional<std::string>("not offered"); };
     }
     if (dry_run) {
-        engine::plan_process(request, [](const std::string&) {});
+        engine::name_parts(request, [](const std::string&) {});
     } else {
         engine::run_process(request);
     }

@@ -249,7 +249,7 @@ void tell_earlier_parts(const engine::run_request& request, const std::filesyste
         void failed(const std::string&) override { failed_ = true; }
     } quiet;
     const engine::run_request plan{.source = request.source,
-                                   .style_name = request.style_name,
+                                   .style_names = request.style_names,
                                    .output_folder = request.output_folder,
                                    .is_running = request.is_running,
                                    .receiver = quiet,
@@ -257,13 +257,12 @@ void tell_earlier_parts(const engine::run_request& request, const std::filesyste
                                    .standalone = request.standalone,
                                    .kept_files = request.kept_files,
                                    .describe_refusal = request.describe_refusal,
-                                   .more_style_names = request.more_style_names,
                                    .breaks = request.breaks,
                                    .outline_level = request.outline_level,
                                    .every = request.every,
                                    .naming = request.naming};
     std::vector<std::string> written;
-    engine::plan_process(plan, [&written](const std::string& name) { written.push_back(name); });
+    engine::name_parts(plan, [&written](const std::string& name) { written.push_back(name); });
     // A run that cannot be planned fails in its own words.
     if (quiet.failed_ || !request.is_running.load()) return;
     engine::earlier_parts parts = engine::sort_earlier_parts(present, written);
@@ -284,12 +283,10 @@ void tell_earlier_parts(const engine::run_request& request, const std::filesyste
     err << "Warning: " << engine::earlier_parts_text(parts, out_dir.string()) << "\n";
 }
 
-// What a run at one source cuts at: a style (the first of the names given, or the first the
-// style list shows) with more beside it, or breaks; and what to say when the document does
-// not offer it.
+// What a run at one source cuts at: styles (the names given, or the first the style list
+// shows), or breaks; and what to say when the document does not offer it.
 struct cut_choice {
-    std::string style;
-    std::vector<std::string> more_styles;
+    std::vector<std::string> styles;
     std::function<std::optional<std::string>()> describe_refusal;
 };
 
@@ -311,8 +308,7 @@ std::optional<cut_choice> choose_cuts(const split_options& options, const std::s
             return no_break_description(source, kind, level);
         };
     } else if (!options.styles.empty()) {
-        choice.style = options.styles.front();
-        choice.more_styles.assign(options.styles.begin() + 1, options.styles.end());
+        choice.styles = options.styles;
         choice.describe_refusal = [&source, &options]() -> std::optional<std::string> {
             const document::style_census census = document::read_style_census(source);
             for (const auto& name : options.styles) {
@@ -323,7 +319,7 @@ std::optional<cut_choice> choose_cuts(const split_options& options, const std::s
     } else {
         try {
             const auto names = document::read_style_list(source);
-            if (!names.empty()) choice.style = names.front();
+            choice.styles.push_back(names.empty() ? std::string() : names.front());
         } catch (const std::exception& e) {
             err << unreadable_styles_line(source, e);
             return std::nullopt;
@@ -399,14 +395,13 @@ source_result split_one(const split_options& options, const command_sources& sou
     output_folder_on_demand output_folder(out_dir, taken);
     terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
     const engine::run_request request{.source = source,
-                                      .style_name = cuts->style,
+                                      .style_names = cuts->styles,
                                       .output_folder = [&output_folder] { return output_folder(); },
                                       .is_running = is_running,
                                       .receiver = receiver,
                                       .standalone = options.standalone,
                                       .kept_files = {sources.paths.begin(), sources.paths.end()},
                                       .describe_refusal = cuts->describe_refusal,
-                                      .more_style_names = cuts->more_styles,
                                       .breaks = options.at,
                                       .outline_level = options.level,
                                       .every = options.every,
@@ -418,7 +413,7 @@ source_result split_one(const split_options& options, const command_sources& sou
     }
     int dry_run_parts = 0;
     if (options.dry_run) {
-        engine::plan_process(request, [&out, &dry_run_parts](const std::string& name) {
+        engine::name_parts(request, [&out, &dry_run_parts](const std::string& name) {
             out << name << "\n";
             ++dry_run_parts;
         });

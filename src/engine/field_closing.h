@@ -15,14 +15,14 @@ namespace quirelane::engine {
 // Keeps every complex field of a part whole, in the second pass, element by element as the
 // elements are built (see document::child_text_sink): a field that a cut crosses is ended in
 // the part that began it, by a run holding a w:fldChar "end" at the end of the paragraph the
-// first pass found (body_plan::field_ends), and the part that holds only its tail loses the
+// first pass found (body_survey::field_ends), and the part that holds only its tail loses the
 // field's characters and instruction (the runs left with nothing but their properties too), so
 // that its result there is plain text. A field still in its instruction at the cut ends there
 // without a result, as fields without one (an index entry) stand. Nothing else changes: a part
 // no field crosses comes out as it was.
 class field_closing {
   public:
-    // `ends`: body_plan::field_ends.
+    // `ends`: body_survey::field_ends.
     field_closing(const std::map<std::size_t, std::size_t>& ends, std::string main_namespace);
 
     // The part whose elements come next, from 0.

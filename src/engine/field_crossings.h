@@ -6,17 +6,17 @@
 
 #include "document/xml/child_stream.h"
 #include "engine/field_walk.h"
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 
 namespace quirelane::engine {
 
 // Finds, beside the first pass, the parts that end inside a complex field (one whose w:fldChar
 // "end" lies in a later part) and the paragraph each holds last, where the second pass ends
-// its fields (body_plan::field_ends). It reads the parts from `plan` as the plan's own observer
+// its fields (body_survey::field_ends). It reads the parts from `plan` as the plan's own observer
 // adds them, and must see each event after it.
 class field_crossings final : public document::child_observer {
   public:
-    explicit field_crossings(body_plan& plan) : plan_(plan) {}
+    explicit field_crossings(body_survey& plan) : plan_(plan) {}
 
     void parent_started(std::string_view ns) override;
     void start(int depth, std::string_view local_name, std::string_view ns,
@@ -36,7 +36,7 @@ class field_crossings final : public document::child_observer {
     before_element now(std::size_t element) const { return {element, open_ > 0, last_paragraph_}; }
     void look_at_new_parts();
 
-    body_plan& plan_;
+    body_survey& plan_;
     std::string ns_;
     field_walk walk_;
     std::size_t elements_ = 0;

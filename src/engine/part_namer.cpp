@@ -34,7 +34,7 @@ std::optional<std::string> name_pattern_error(const std::string& pattern) {
     return why;
 }
 
-part_namer::part_namer(const part_naming& naming, const body_plan& plan)
+part_namer::part_namer(const part_naming& naming, const body_survey& plan)
     : naming_(naming), plan_(plan) {
     if (!naming_.match.empty()) {
         UParseError where{};
@@ -108,7 +108,7 @@ std::optional<std::string> name_count_error(const part_naming& naming, std::size
            " for " + std::to_string(parts) + (parts == 1 ? " part" : " parts");
 }
 
-void part_namer::name(body_plan& plan, std::string_view extension) const {
+void part_namer::name(body_survey& plan, std::string_view extension) const {
     if (name_count_error(naming_, plan.parts.size())) return;
     for (std::size_t k = 0; k < plan.parts.size(); ++k) {
         const int counter = static_cast<int>(k + 1);

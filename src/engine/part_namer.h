@@ -11,7 +11,7 @@
 
 #include "document/xml/child_stream.h"
 #include "engine/part_naming.h"
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 #include "engine/title_builder.h"
 #include "engine/visible_text.h"
 
@@ -23,7 +23,7 @@ namespace quirelane::engine {
 class part_namer final : public document::child_observer {
   public:
     // `plan` is the plan being read; `naming` must outlive the namer.
-    part_namer(const part_naming& naming, const body_plan& plan);
+    part_namer(const part_naming& naming, const body_survey& plan);
     ~part_namer() override;
 
     void parent_started(std::string_view ns) override;
@@ -34,13 +34,13 @@ class part_namer final : public document::child_observer {
 
     // Gives the plan's parts their names, with the extension of the source's kind; when names
     // were given for another number of parts (see name_count_error), none.
-    void name(body_plan& plan, std::string_view extension) const;
+    void name(body_survey& plan, std::string_view extension) const;
 
   private:
     void add(std::string_view shown);
 
     const part_naming& naming_;
-    const body_plan& plan_;
+    const body_survey& plan_;
     std::unique_ptr<icu::RegexPattern> pattern_;
     std::string ns_;
     std::optional<visible_text> visible_;

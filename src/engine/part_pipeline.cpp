@@ -92,11 +92,15 @@ bool part_pipeline::stopping(std::unique_lock<std::mutex>&) {
     if (!stop_ || !stop_()) return false;
     stopped_ = true;
     // A part still here has not taken its name.
+    drop_every_part();
+    return true;
+}
+
+void part_pipeline::drop_every_part() {
     for (auto& p : parts_) p->dropped = true;
     work_changed_.notify_all();
     turn_changed_.notify_all();
     room_changed_.notify_all();
-    return true;
 }
 
 template <typename Done>
@@ -147,7 +151,7 @@ void part_pipeline::hand_over() {
     work_changed_.notify_all();
 }
 
-void part_pipeline::save_part(std::filesystem::path folder) {
+void part_pipeline::complete_part(std::filesystem::path folder) {
     if (!gathered_.empty()) hand_over();
     std::unique_lock lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);
@@ -242,10 +246,7 @@ void part_pipeline::write_parts(const document::zip_package& reader) {
                 [&] { return turn_ == next->number || failure_ || next->dropped; }, false);
             if (!failure_ && !next->dropped) {
                 failure_ = std::current_exception();
-                for (auto& p : parts_) p->dropped = true;
-                work_changed_.notify_all();
-                turn_changed_.notify_all();
-                room_changed_.notify_all();
+                drop_every_part();
             }
         }
         const std::lock_guard lock(mutex_);

@@ -58,7 +58,7 @@ class part_pipeline {
     void append(std::string_view text);
     // The part is complete: it is written into `folder` (unless it outgrew memory first and its
     // folder was asked for then) and takes its name there once every earlier part has.
-    void save_part(std::filesystem::path folder);
+    void complete_part(std::filesystem::path folder);
     // Drops the part begun last: nothing of it is left.
     void abandon_part();
     // Waits until every saved part has its name. Throws the first failure, or quirelane::stopped
@@ -79,6 +79,9 @@ class part_pipeline {
     // Whether a stop was asked for; the first time, drops every part without its name. Takes
     // the lock.
     bool stopping(std::unique_lock<std::mutex>& lock);
+    // Drops every part still here and wakes every thread that waits, on a stop or a failure.
+    // Called with mutex_ held.
+    void drop_every_part();
     // Waits on `changed` until `done` holds, looking at the stop meanwhile; on the run's thread
     // it also tells how many parts have their names as that grows. False when stopping.
     template <typename Done>

@@ -20,9 +20,9 @@ namespace quirelane::engine {
 struct run_request {
     // The source document; opened once, when the run starts.
     std::filesystem::path source;
-    // The display name of the style to cut at; empty cuts nowhere but at a style of empty id.
-    // Unused when the run cuts at breaks.
-    std::string style_name;
+    // The display names of the styles to cut at: a paragraph of any of them begins a part. An
+    // empty name cuts nowhere but at a style of empty id. Unused when the run cuts at breaks.
+    std::vector<std::string> style_names;
     // The folder a part goes to, asked for each part as it is written (the command line makes
     // the folder when the first part needs it). The window gives the folder chosen when the run
     // started, so that every part of a run lands in one folder.
@@ -50,8 +50,6 @@ struct run_request {
     // document::style_census lists them); at breaks, when the body has none. It gives the
     // description to fail the run with, or none to go on.
     std::function<std::optional<std::string>()> describe_refusal = {};
-    // More styles to cut at beside `style_name`: a paragraph of any of them begins a part.
-    std::vector<std::string> more_style_names = {};
     // When set, the run cuts at every break of this kind instead of at a style: after each
     // paragraph that ends a section, before each paragraph that starts a page, before each
     // element a page began in when the document was last laid out, or before each heading.

@@ -17,7 +17,7 @@
 #include "engine/field_closing.h"
 #include "engine/leading_page_break.h"
 #include "engine/part_pipeline.h"
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 #include "engine/standalone/census.h"
 #include "engine/standalone/editor.h"
 #include "engine/standalone/lists.h"
@@ -29,21 +29,20 @@ namespace {
 
 // What a run that makes its parts stand alone keeps beside its plan.
 struct standalone_run {
-    standalone_run(const document::wordml_document& d, standalone_census& census,
-                   const body_plan& body, const stop_request& stop)
+    standalone_run(const document::wordml_document& d, standalone::census& census,
+                   const body_survey& body, const stop_request& stop)
         : document(d),
           pruner(d.package(), d.main_part(), d.parts().manifest, stop),
-          plan(census.plan(body, pruner.main_relationship_ids())),
-          numbering_part(*plan.numbering, d.parts(),
-                         std::any_of(plan.parts.begin(), plan.parts.end(),
-                                     [](const standalone_part& p) { return !p.lists.empty(); }),
-                         stop),
+          plan(census.decide_changes(body, pruner.main_relationship_ids())),
+          numbering_part(
+              *plan.numbering, d.parts(),
+              std::any_of(plan.parts.begin(), plan.parts.end(),
+                          [](const standalone::part_changes& p) { return !p.lists.empty(); }),
+              stop),
           stories(d.package(), d.main_part(), plan, body, stop),
           // The type of the relationships that take links to other parts' files: relationship
           // types are named under the namespace of relationship ids.
-          hyperlink_type(std::string(d.main_namespace() == document::strict_main_namespace
-                                         ? document::strict_relationships_namespace
-                                         : document::transitional_relationships_namespace) +
+          hyperlink_type(std::string(document::relationships_namespace_for(d.main_namespace())) +
                          "/hyperlink") {
         // What the main part refers to outside its body (an image of its background) stays in
         // every part.
@@ -53,7 +52,7 @@ struct standalone_run {
     // The changes to the package's other entries that part `k` makes, written into a folder whose
     // reference to the source's folder is `source_folder` (see source_folder_from).
     document::copy_changes changes(std::size_t k, const std::string& source_folder) const {
-        const standalone_part& part = plan.parts[k];
+        const standalone::part_changes& part = plan.parts[k];
         document::part_references refs = outside_body;
         standalone::add_section_relationship_ids(plan, k, refs.relationship_ids);
         plan.uses.add_to(k, refs);
@@ -69,7 +68,7 @@ struct standalone_run {
         for (const auto& [index, bytes] : selection.replaced) {
             changes.replaced.emplace_back(entries[index].name, bytes);
         }
-        if (auto numbering = numbering_part.with(part.lists, part.num_ids)) {
+        if (auto numbering = numbering_part.for_part(part.lists, part.num_ids)) {
             if (!changes.left_out.contains(numbering->first)) {
                 changes.replaced.push_back(std::move(*numbering));
             }
@@ -89,7 +88,7 @@ struct standalone_run {
 
     const document::wordml_document& document;
     document::package_pruner pruner;
-    standalone_plan plan;
+    standalone::run_changes plan;
     standalone::list_numbering numbering_part;
     standalone::story_parts stories;
     std::string hyperlink_type;
@@ -101,7 +100,7 @@ struct standalone_run {
 // stop flag are looked at once per element, as the plan numbers them.
 class part_writer final : public document::child_observer, public document::child_text_sink {
   public:
-    part_writer(const run_request& request, const body_plan& plan,
+    part_writer(const run_request& request, const body_survey& plan,
                 const document::main_part_template& main_part, part_pipeline& pipeline,
                 const standalone_run* standalone)
         : request_(request),
@@ -129,7 +128,7 @@ class part_writer final : public document::child_observer, public document::chil
         // The body has more elements than it had when it was planned.
         if (index_ >= plan_.total) throw error(changed_source_description);
         if (next_part_ < plan_.parts.size() && plan_.parts[next_part_].first_element == index_) {
-            if (next_part_ > 0) save_part();
+            if (next_part_ > 0) complete_part();
             begin_part(plan_.parts[next_part_++]);
         }
         // A body-level w:sectPr is one of those every part ends with, and is not repeated.
@@ -180,7 +179,7 @@ class part_writer final : public document::child_observer, public document::chil
         if (index_ != plan_.total) throw error(changed_source_description);
         if (open_) pipeline_.wait_until_named(part_number());
         if (request_.is_running.load() && open_) {
-            save_part();
+            complete_part();
         } else {
             pipeline_.abandon_part();
         }
@@ -214,7 +213,7 @@ class part_writer final : public document::child_observer, public document::chil
     // The part being written, from 0.
     std::size_t part_number() const { return next_part_ - 1; }
 
-    void save_part() {
+    void complete_part() {
         if (standalone_) {
             // A part on its own ends with the section properties of its own last section.
             pipeline_.append(standalone::final_section_text(standalone_->plan, part_number()));
@@ -222,16 +221,16 @@ class part_writer final : public document::child_observer, public document::chil
             pipeline_.append(plan_.body_section_properties.back());
         }
         pipeline_.append(main_part_.after_body_content());
-        pipeline_.save_part(request_.output_folder());
+        pipeline_.complete_part(request_.output_folder());
         open_ = false;
     }
 
     const run_request& request_;
-    const body_plan& plan_;
+    const body_survey& plan_;
     const document::main_part_template& main_part_;
     part_pipeline& pipeline_;
     const standalone_run* standalone_;
-    std::optional<standalone_editor> editor_;
+    std::optional<standalone::editor> editor_;
     std::optional<field_closing> fields_;  // every part's complex fields whole
     std::optional<leading_page_break_remover> leading_break_;
     std::string ns_;
@@ -243,27 +242,26 @@ class part_writer final : public document::child_observer, public document::chil
 };
 
 // A run's plan, with what a standalone run keeps beside it.
-struct request_plan {
-    run_plan plan;
+struct request_survey {
+    run_survey plan;
     std::unique_ptr<standalone_run> standalone;
 };
 
 // Whether the request's run asks for what its document does not offer: a style name the style
 // list does not show, or breaks of a kind its body has none of.
-bool asks_what_is_not_offered(const run_request& request, const run_plan& plan) {
+bool asks_what_is_not_offered(const run_request& request, const run_survey& plan) {
     if (request.breaks) return plan.body.cuts == 0;
     const std::vector<std::string> listed =
         document::style_list_names(plan.document.styles(), plan.body.listed_style_ids);
     const auto unlisted = [&listed](const std::string& name) {
         return !std::binary_search(listed.begin(), listed.end(), name);
     };
-    return unlisted(request.style_name) ||
-           std::any_of(request.more_style_names.begin(), request.more_style_names.end(), unlisted);
+    return std::any_of(request.style_names.begin(), request.style_names.end(), unlisted);
 }
 
 // Reads the plan of the request's run, and what a standalone run needs beside it; every entry
 // is inflated and checked once before any is copied into a part.
-request_plan plan_request(const run_request& request, const stop_request& stop) {
+request_survey survey_request(const run_request& request, const stop_request& stop) {
     auto package = document::wordml_package::open(request.source);
     cut_rule rule{.style_ids = {},
                   .breaks = request.breaks,
@@ -271,16 +269,15 @@ request_plan plan_request(const run_request& request, const stop_request& stop) 
                   .outline_level = request.outline_level,
                   .every = std::max<std::size_t>(request.every, 1)};
     if (!request.breaks) {
-        rule.style_ids.insert(
-            document::style_id_for_display_name(package.styles, request.style_name));
-        for (const auto& name : request.more_style_names) {
+        for (const auto& name : request.style_names) {
             rule.style_ids.insert(document::style_id_for_display_name(package.styles, name));
         }
     }
-    std::optional<standalone_census> census;
-    plan_extension extension;
+    std::optional<standalone::census> census;
+    survey_extension extension;
     if (request.standalone) extension = census.emplace(package, stop).extension();
-    request_plan r{plan_run(std::move(package), rule, stop, extension, request.naming), nullptr};
+    request_survey r{survey_run(std::move(package), rule, stop, extension, request.naming),
+                     nullptr};
     if (request.describe_refusal && asks_what_is_not_offered(request, r.plan)) {
         if (auto description = request.describe_refusal()) throw error(*description);
     }
@@ -304,8 +301,8 @@ void run_process(const run_request& request) {
         for (const auto& path : request.kept_files) {
             kept.push_back(document::named_file::look_at(path));
         }
-        const request_plan planned = plan_request(request, stop);
-        const run_plan& plan = planned.plan;
+        const request_survey planned = survey_request(request, stop);
+        const run_survey& plan = planned.plan;
         receiver.planned(static_cast<int>(plan.body.parts.size()));
         const document::main_part_template main_part(plan.document);
         part_writer* writer_told = nullptr;  // the writer below, once it is made
@@ -342,13 +339,13 @@ void run_process(const run_request& request) {
     receiver.finished(file_count);
 }
 
-void plan_process(const run_request& request,
-                  const std::function<void(const std::string& file_name)>& on_part) {
+void name_parts(const run_request& request,
+                const std::function<void(const std::string& file_name)>& on_part) {
     run_receiver& receiver = request.receiver;
     const stop_request stop = [&request] { return !request.is_running.load(); };
     int file_count = 0;
     try {
-        const run_plan plan = std::move(plan_request(request, stop).plan);
+        const run_survey plan = std::move(survey_request(request, stop).plan);
         const auto& parts = plan.body.parts;
         std::size_t next_part = 0;
         std::size_t i = 0;

@@ -18,8 +18,8 @@ void run_process(const run_request& request);
 
 // The same run with nothing written and no folder asked for: each part's file name is handed to
 // `on_part` in order.
-void plan_process(const run_request& request,
-                  const std::function<void(const std::string& file_name)>& on_part);
+void name_parts(const run_request& request,
+                const std::function<void(const std::string& file_name)>& on_part);
 
 // The progress value after element `i` of `total`: (i / total) * 100 in double precision,
 // truncated.

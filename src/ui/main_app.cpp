@@ -118,15 +118,15 @@ planned_names plan_names(const run_choice& choice, const std::atomic<bool>& is_r
         void failed(const std::string& description) override { failure = description; }
     } receiver;
     planned_names planned;
-    engine::plan_process({.source = choice.source,
-                          .style_name = choice.style_name,
-                          .output_folder = [] { return std::filesystem::path(); },
-                          .is_running = is_running,
-                          .receiver = receiver,
-                          .standalone = choice.standalone,
-                          .breaks = choice.breaks,
-                          .outline_level = choice.outline_level},
-                         [&planned](const std::string& name) { planned.names.push_back(name); });
+    engine::name_parts({.source = choice.source,
+                        .style_names = {choice.style},
+                        .output_folder = [] { return std::filesystem::path(); },
+                        .is_running = is_running,
+                        .receiver = receiver,
+                        .standalone = choice.standalone,
+                        .breaks = choice.breaks,
+                        .outline_level = choice.outline_level},
+                       [&planned](const std::string& name) { planned.names.push_back(name); });
     if (receiver.failure)
         planned.failure = engine::run_failure_text(choice.source, *receiver.failure);
     return planned;
@@ -528,7 +528,7 @@ void MainApp::select_folder() {
 run_choice MainApp::current_choice() const {
     return {.source = state_->input_file(),
             .folder = state_->output_dir(),
-            .style_name = selected_style().toStdString(),
+            .style = selected_style().toStdString(),
             .breaks = entry_breaks(*combo_styles_, combo_styles_->currentIndex()),
             .outline_level = entry_outline_level(*combo_styles_, combo_styles_->currentIndex()),
             .standalone = chk_standalone_->isChecked()};
@@ -624,7 +624,7 @@ void MainApp::begin_run(const run_choice& choice) {
     runs_->start([choice, state = state_, receiver = receiver_] {
         engine::run_process(
             {.source = choice.source,
-             .style_name = choice.style_name,
+             .style_names = {choice.style},
              .output_folder = [&choice] { return std::filesystem::path(choice.folder); },
              .is_running = state->is_running,
              .receiver = *receiver,

@@ -42,7 +42,7 @@ class window_receiver;
 struct run_choice {
     std::string source;
     std::string folder;
-    std::string style_name;
+    std::string style;
     std::optional<document::break_kind> breaks;
     int outline_level = document::lowest_outline_level;
     bool standalone = false;

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "document/error.h"
-#include "document/wordml/part_names.h"
+#include "document/package/part_names.h"
 #include "document/wordml/wordml_package.h"
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"

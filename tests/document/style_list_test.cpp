@@ -148,7 +148,7 @@ TEST_P(style_census_cases, count_the_parts_a_run_writes) {
 
     const std::atomic<bool> is_running{true};
     test::recording_receiver receiver;
-    engine::plan_process(
+    engine::name_parts(
         test::run_request(dir / "in.docx", c.style, dir / "out", is_running, receiver),
         [](const std::string&) {});
     ASSERT_FALSE(receiver.failure) << *receiver.failure;

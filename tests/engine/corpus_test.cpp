@@ -14,14 +14,14 @@
 #include <set>
 #include <sstream>
 
-#include "document/wordml/part_names.h"
+#include "document/package/part_names.h"
 #include "document/wordml/section_properties.h"
 #include "document/wordml/style_list.h"
 #include "document/wordml/wordml_package.h"
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 #include "document/xml/xml_walk.h"
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 #include "engine/split_run.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
@@ -386,7 +386,7 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         std::set<std::size_t> later_parts;
         if (kind == document::break_kind::page) {
             const auto plan =
-                plan_run(document::wordml_package::open(d.path), {.breaks = kind}, {}).body;
+                survey_run(document::wordml_package::open(d.path), {.breaks = kind}, {}).body;
             for (std::size_t k = 1; k < plan.parts.size(); ++k) {
                 later_parts.insert(plan.parts[k].first_element);
             }
@@ -561,12 +561,27 @@ INSTANTIATE_TEST_SUITE_P(documents, corpus_test, ::testing::ValuesIn(corpus_docu
                              return test::identifier(info.param.path.stem().string());
                          });
 
+// The documents split are every document of the shared corpus, each with its row of the
+// manifest (whose splits the parts are compared with), when the corpus is beside the project;
+// else the copies in the test data, and the test says so by skipping. A document without its
+// row, or a row without its document, would go unchecked.
 TEST(corpus, says_which_corpus_it_tests) {
+    const std::vector<corpus_document> documents = corpus_documents();
+    ASSERT_FALSE(documents.empty()) << "no document to split in " << corpus_folder();
     if (!fs::exists(test::corpus_dir / "MANIFEST.tsv")) {
         GTEST_SKIP() << "the shared corpus is not at " << test::corpus_dir
                      << "; only the copies in tests/data/corpus were split";
     }
-    SUCCEED() << "split the shared corpus at " << test::corpus_dir;
+    const auto rows = manifest_split_checks(test::corpus_dir);
+    std::set<std::string> split;
+    for (const corpus_document& d : documents) {
+        const std::string name = d.path.filename().string();
+        split.insert(name);
+        EXPECT_TRUE(rows.contains(name)) << name << " is split but has no row in the manifest";
+    }
+    for (const auto& [name, check] : rows) {
+        EXPECT_TRUE(split.contains(name)) << name << " has a row in the manifest but is not split";
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "document/wordml/style_list.h"
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 
@@ -93,8 +93,8 @@ TEST_P(criterion_plan_test, begins_and_names_each_part) {
     const criterion_case& c = GetParam();
     temp_dir dir;
     write_source(dir / "in.docx", c.body);
-    const body_plan plan =
-        plan_run(document::wordml_package::open(dir / "in.docx"), c.rule.rule(), {}).body;
+    const body_survey plan =
+        survey_run(document::wordml_package::open(dir / "in.docx"), c.rule.rule(), {}).body;
     std::vector<std::size_t> starts;
     std::vector<std::string> names;
     for (const auto& part : plan.parts) {
@@ -214,14 +214,14 @@ TEST(criterion_plan, counts_the_page_starts_the_word_processor_recorded) {
                                       "<w:p><w:r><w:pict><w:txbxContent>" +
                                       page_began_in("a", "b") +
                                       "</w:txbxContent></w:pict></w:r></w:p>");
-    const auto unrecorded = plan_run(document::wordml_package::open(dir / "in.docx"),
-                                     {.breaks = break_kind::laid_out_page}, {})
+    const auto unrecorded = survey_run(document::wordml_package::open(dir / "in.docx"),
+                                       {.breaks = break_kind::laid_out_page}, {})
                                 .body;
     EXPECT_EQ(unrecorded.cuts, 0u);
     write_source(dir / "in.docx", para("One") + page_began_in("", "Two") +
                                       in_table(page_began_in("a", "b") + page_began_in("c", "d")));
-    EXPECT_EQ(plan_run(document::wordml_package::open(dir / "in.docx"),
-                       {.breaks = break_kind::laid_out_page}, {})
+    EXPECT_EQ(survey_run(document::wordml_package::open(dir / "in.docx"),
+                         {.breaks = break_kind::laid_out_page}, {})
                   .body.cuts,
               2u);
 }
@@ -245,11 +245,11 @@ TEST(criterion_plan, splits_documents_word_laid_out_at_their_pages) {
     const auto thesis = test::corpus_dir / "word2010_german_thesis_182_footnotes.docx";
     if (!std::filesystem::exists(thesis)) GTEST_SKIP() << "the shared corpus is not beside";
     const auto pages = [](const std::filesystem::path& path, std::size_t every) {
-        return plan_run(document::wordml_package::open(path),
-                        {.breaks = break_kind::laid_out_page, .every = every}, {})
+        return survey_run(document::wordml_package::open(path),
+                          {.breaks = break_kind::laid_out_page, .every = every}, {})
             .body;
     };
-    const body_plan each = pages(thesis, 1);
+    const body_survey each = pages(thesis, 1);
     EXPECT_EQ(each.cuts, 117u);
     EXPECT_EQ(each.parts.size(), 118u);
     EXPECT_EQ(pages(thesis, 2).parts.size(), 59u);

@@ -62,8 +62,8 @@ std::vector<std::string> planned_names(const std::filesystem::path& source) {
     const std::atomic<bool> is_running{true};
     recording_receiver receiver;
     std::vector<std::string> names;
-    plan_process(test::run_request(source, "Heading 1", "/nonexistent", is_running, receiver),
-                 [&](const std::string& n) { names.push_back(n); });
+    name_parts(test::run_request(source, "Heading 1", "/nonexistent", is_running, receiver),
+               [&](const std::string& n) { names.push_back(n); });
     return names;
 }
 

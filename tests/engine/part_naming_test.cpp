@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 
@@ -67,9 +67,9 @@ TEST_P(part_naming_test, names_each_part) {
     const naming_case& c = GetParam();
     temp_dir dir;
     test::write_docx(dir / "in.docx", c.body);
-    const body_plan plan = plan_run(document::wordml_package::open(dir / "in.docx"),
-                                    {.breaks = break_kind::section}, {}, {}, c.naming)
-                               .body;
+    const body_survey plan = survey_run(document::wordml_package::open(dir / "in.docx"),
+                                        {.breaks = break_kind::section}, {}, {}, c.naming)
+                                 .body;
     std::vector<std::string> names;
     for (const auto& part : plan.parts) names.push_back(part.file_name);
     EXPECT_EQ(names, c.names);

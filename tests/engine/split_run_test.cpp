@@ -336,7 +336,7 @@ TEST(split_run, asks_for_the_output_folder_again_for_each_part) {
     std::atomic<bool> is_running{true};
     recording_receiver r;
     run_process({.source = dir / "report.docx",
-                 .style_name = "Heading 1",
+                 .style_names = {"Heading 1"},
                  .output_folder = [&] { return dir / (asked++ == 0 ? "a" : "b"); },
                  .is_running = is_running,
                  .receiver = r});
@@ -368,14 +368,14 @@ TEST(split_run, never_writes_over_the_source_under_any_path) {
     EXPECT_EQ(test::file_bytes(dir / "01_Annual_Report.docx"), before);
 }
 
-TEST(plan_process, names_the_parts_without_writing) {
+TEST(name_parts, names_the_parts_without_writing) {
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     const std::atomic<bool> is_running{true};
     recording_receiver r;
     std::vector<std::string> names;
-    plan_process(test::run_request(dir / "report.docx", "Heading 1", dir / "out", is_running, r),
-                 [&](const std::string& n) { names.push_back(n); });
+    name_parts(test::run_request(dir / "report.docx", "Heading 1", dir / "out", is_running, r),
+               [&](const std::string& n) { names.push_back(n); });
     EXPECT_EQ(names, (std::vector<std::string>{"01_Annual_Report.docx", "02_Introduction.docx",
                                                "03_Results.docx"}));
     EXPECT_EQ(r.finished_count, 3);

@@ -9,7 +9,7 @@
 
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 #include "engine/standalone/body_walk.h"
 #include "engine/standalone/census.h"
 #include "standalone_fixture.h"
@@ -121,20 +121,20 @@ INSTANTIATE_TEST_SUITE_P(
 // Plans
 
 struct planned {
-    body_plan body;
-    standalone_plan plan;
+    body_survey body;
+    standalone::run_changes plan;
 };
 
 // The plan of a standalone run of `body` cut at Heading1.
-planned plan_of(const temp_dir& dir, const std::string& body, int notes = 0) {
+planned survey_of(const temp_dir& dir, const std::string& body, int notes = 0) {
     write_document(dir / "in.docx", body, notes);
     auto package = document::wordml_package::open(dir / "in.docx");
-    standalone_census census(package);
-    run_plan run = plan_run(
+    standalone::census census(package);
+    run_survey run = survey_run(
         std::move(package), {.style_ids = {"Heading1"}, .starts_go_with_cut = true},
         [] { return false; }, census.extension());
     planned p{run.body, {}};
-    p.plan = census.plan(p.body, {});
+    p.plan = census.decide_changes(p.body, {});
     return p;
 }
 
@@ -163,21 +163,21 @@ std::string footnote(int id) {
 
 TEST(standalone_rules, a_list_item_in_a_text_box_is_counted_once) {
     temp_dir dir;
-    const auto p = plan_of(dir, item("A", "Heading1") + text_box(item("one", "List", "2")) +
-                                    item("two", "List", "2") + item("B", "Heading1") +
-                                    item("three", "List", "2"));
+    const auto p = survey_of(dir, item("A", "Heading1") + text_box(item("one", "List", "2")) +
+                                      item("two", "List", "2") + item("B", "Heading1") +
+                                      item("three", "List", "2"));
     ASSERT_EQ(p.plan.parts.size(), 2u);
     // The headings' list goes on in the part too; the plain list's item shows 3.
     const auto& lists = p.plan.parts[1].lists;
-    const auto plain_list =
-        std::find_if(lists.begin(), lists.end(), [](const added_list& l) { return l.like == "2"; });
+    const auto plain_list = std::find_if(
+        lists.begin(), lists.end(), [](const standalone::added_list& l) { return l.like == "2"; });
     ASSERT_NE(plain_list, lists.end());
     EXPECT_EQ(plain_list->starts[0], 3);
 }
 
 TEST(standalone_rules, a_caption_in_a_text_box_is_counted_once) {
     temp_dir dir;
-    const auto p = plan_of(
+    const auto p = survey_of(
         dir, item("A", "Heading1") + text_box(caption("1")) + item("B", "Heading1") + caption("2"));
     ASSERT_EQ(p.plan.sequence_resets.size(), 1u);
     EXPECT_EQ(p.plan.sequence_resets.begin()->second, 2);
@@ -185,7 +185,7 @@ TEST(standalone_rules, a_caption_in_a_text_box_is_counted_once) {
 
 TEST(standalone_rules, a_note_referenced_from_a_text_box_is_counted_once) {
     temp_dir dir;
-    const auto p = plan_of(
+    const auto p = survey_of(
         dir, item("A", "Heading1") + text_box(footnote(1)) + item("B", "Heading1") + footnote(2),
         2);
     EXPECT_EQ(p.plan.parts[1].footnote_start, 2);
@@ -219,7 +219,7 @@ TEST(standalone_rules, a_comment_range_stays_only_where_its_comment_does) {
     };
     for (const auto& placing : placings) {
         temp_dir dir;
-        const auto p = plan_of(dir, placing.body);
+        const auto p = survey_of(dir, placing.body);
         EXPECT_EQ(!p.plan.dropped_markers.empty(), placing.dropped) << placing.what;
         EXPECT_EQ(p.plan.dropped_markers.size(), placing.dropped ? 2u : 0u) << placing.what;
         ASSERT_EQ(p.plan.parts.size(), placing.comments.size()) << placing.what;

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "document/xml/xml_parser.h"
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 #include "engine/split_run.h"
 #include "engine/standalone/census.h"
 #include "standalone_fixture.h"
@@ -810,7 +810,7 @@ TEST(standalone, a_run_that_ends_in_its_first_pass_after_a_section_break_ends_cl
         request.standalone = true;
         request.describe_refusal = [] { return std::optional<std::string>("refused"); };
         if (dry_run) {
-            plan_process(request, [](const std::string&) { ADD_FAILURE() << "a part was named"; });
+            name_parts(request, [](const std::string&) { ADD_FAILURE() << "a part was named"; });
         } else {
             run_process(request);
         }
@@ -831,10 +831,10 @@ TEST(standalone, a_run_that_ends_in_its_first_pass_after_a_section_break_ends_cl
     // Stopped at the last element of the first pass, with every section break read.
     const auto package = document::wordml_package::open(dir / "in.docx");
     for (int stop_at = 1; stop_at <= 4; ++stop_at) {
-        standalone_census census(package);
-        const plan_extension extension = census.extension();
+        standalone::census census(package);
+        const survey_extension extension = census.extension();
         int asked = 0;
-        EXPECT_THROW(plan_run(
+        EXPECT_THROW(survey_run(
                          document::wordml_package::open(dir / "in.docx"),
                          {.style_ids = {"Heading1"}}, [&] { return ++asked > stop_at; }, extension),
                      stopped);

@@ -129,7 +129,7 @@ TEST(stop_thread, flag_cleared_at_any_moment) {
 
     std::thread worker([&] {
         run_process({.source = dir / "source.docx",
-                     .style_name = "Heading 1",
+                     .style_names = {"Heading 1"},
                      .output_folder =
                          [&] {
                              const std::lock_guard lock(folder_mutex);

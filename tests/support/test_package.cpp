@@ -216,7 +216,7 @@ engine::run_request run_request(const std::filesystem::path& source, const std::
                                 const std::atomic<bool>& is_running, engine::run_receiver& receiver,
                                 document::file_operations& files) {
     return {.source = source,
-            .style_name = style,
+            .style_names = {style},
             .output_folder = [out] { return out; },
             .is_running = is_running,
             .receiver = receiver,

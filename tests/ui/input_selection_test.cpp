@@ -111,7 +111,7 @@ TEST_F(input_selection, each_style_entry_tells_how_many_parts_a_run_at_it_writes
             auto request = run_request(source, style, dir.path(), is_running, receiver);
             request.breaks = ui::entry_breaks(*combo(), i);
             request.outline_level = ui::entry_outline_level(*combo(), i);
-            engine::plan_process(request, [](const std::string&) {});
+            engine::name_parts(request, [](const std::string&) {});
             ASSERT_TRUE(receiver.finished_count) << style;
             const int parts = *receiver.finished_count;
             EXPECT_EQ(combo()->itemData(i, Qt::ToolTipRole).toString(),

@@ -153,7 +153,7 @@ figures measure(mode how, const std::filesystem::path& source, const std::filesy
         unmerged = std::make_unique<unmerged_receiver>(app);
         std::thread([&is_running, &source, &out, r = unmerged.get()] {
             engine::run_process({.source = source,
-                                 .style_name = "Heading 1",
+                                 .style_names = {"Heading 1"},
                                  .output_folder = [&out] { return out; },
                                  .is_running = is_running,
                                  .receiver = *r});

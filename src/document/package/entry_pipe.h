@@ -11,7 +11,7 @@
 
 #include "document/error.h"
 #include "document/package/zip_package.h"
-#include "document/xml/xml_parser.h"
+#include "document/piece_source.h"
 
 namespace quirelane::document {
 

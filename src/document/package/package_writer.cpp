@@ -14,10 +14,10 @@
 
 #include "document/error.h"
 #include "document/package/function_source.h"
+#include "document/package/main_part_entry.h"
 #include "document/package/output_file_source.h"
 #include "document/package/part_file.h"
 #include "document/package/stored_entry_source.h"
-#include "document/wordml/main_part_entry.h"
 
 namespace quirelane::document {
 namespace {

@@ -10,7 +10,7 @@
 #include "document/package/file_operations.h"
 #include "document/package/named_file.h"
 #include "document/package/zip_package.h"
-#include "document/xml/xml_parser.h"
+#include "document/piece_source.h"
 
 namespace quirelane::document {
 

@@ -10,8 +10,8 @@
 #include "document/error.h"
 #include "document/limits.h"
 #include "document/package/input_file_source.h"
+#include "document/package/part_names.h"
 #include "document/package/zip_directory_check.h"
-#include "document/wordml/part_names.h"
 
 namespace quirelane::document {
 namespace {

@@ -4,23 +4,31 @@
 
 namespace quirelane::document {
 
-page_break_styles::page_break_styles(const std::vector<style>& styles) {
+page_break_styles::page_break_styles(const std::vector<style>& styles)
+    : first_(styles.data()), by_id_(styles), breaking_(styles.size(), false) {
     // The nearest style of each chain that says.
     const std::vector<const style*> says = nearest_based_on_each(
         styles, [](const style& t) { return t.page_break_before.has_value(); });
     for (std::size_t i = 0; i < styles.size(); ++i) {
-        const style& s = styles[i];
-        if (s.type != "paragraph") continue;
-        paragraph_styles_.insert(s.id);
-        if (says[i] && *says[i]->page_break_before) breaking_.insert(s.id);
+        breaking_[i] = styles[i].type == "paragraph" && says[i] && *says[i]->page_break_before;
     }
-    if (const style* d = default_paragraph_style(styles))
-        default_breaks_ = breaking_.contains(d->id);
+    if (const style* d = by_id_.default_paragraph()) {
+        default_breaks_ = breaks_by_id(d->id).value_or(false);
+    }
+}
+
+std::optional<bool> page_break_styles::breaks_by_id(std::string_view style_id) const {
+    std::optional<bool> found;
+    for (const style* s : by_id_.all_of(style_id)) {
+        if (s->type != "paragraph") continue;
+        found = found.value_or(false) || breaking_[static_cast<std::size_t>(s - first_)];
+    }
+    return found;
 }
 
 bool page_break_styles::breaks(std::string_view style_id) const {
-    if (style_id.empty() || !paragraph_styles_.contains(style_id)) return default_breaks_;
-    return breaking_.contains(style_id);
+    if (style_id.empty()) return default_breaks_;
+    return breaks_by_id(style_id).value_or(default_breaks_);
 }
 
 outline_styles::outline_styles(const std::vector<style>& styles) : levels_(heading_levels(styles)) {

@@ -59,6 +59,8 @@ inline bool is_run_formatting(std::string_view local_name) {
 
 // The paragraph styles that start their paragraphs on a new page, w:basedOn followed: a
 // style's own w:pageBreakBefore counts, else the nearest style it is based on that has one.
+// Looks at the elements of `styles`, which must stay where they are while it lives (a move of
+// the vector keeps them).
 class page_break_styles {
   public:
     explicit page_break_styles(const std::vector<style>& styles);
@@ -67,8 +69,13 @@ class page_break_styles {
     bool breaks(std::string_view style_id) const;
 
   private:
-    std::set<std::string, std::less<>> breaking_;
-    std::set<std::string, std::less<>> paragraph_styles_;
+    // Whether any paragraph style of that id starts on a new page; absent when none of that id is
+    // a paragraph style.
+    std::optional<bool> breaks_by_id(std::string_view style_id) const;
+
+    const style* first_;  // the first of the styles, where breaking_ counts from
+    style_index by_id_;
+    std::vector<bool> breaking_;  // by place in styles_: a paragraph style that breaks
     bool default_breaks_ = false;
 };
 

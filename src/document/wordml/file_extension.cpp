@@ -3,7 +3,7 @@
 #include <string>
 
 #include "document/error.h"
-#include "document/wordml/part_names.h"
+#include "document/package/part_names.h"
 
 namespace quirelane::document {
 namespace {

@@ -80,11 +80,12 @@ void numbering_definitions::add(const xmlNode* n, std::string_view ns_view) {
 
 void numbering_definitions::link_styles(const std::vector<style>& styles) {
     if (style_links_.empty()) return;
+    const style_index by_id(styles);
     // The instances by the abstract definition they count in, as the links move them.
     std::map<std::string, std::vector<instance*>, std::less<>> counting_in;
     for (auto& [id, inst] : instances_) counting_in[inst.abstract_id].push_back(&inst);
     for (const auto& [abstract_id, style_id] : style_links_) {
-        const style* s = find_style(styles, style_id);
+        const style* s = by_id.find(style_id);
         if (!s || !s->num_id) continue;
         const instance* target = find_instance(*s->num_id);
         if (!target || target->abstract_id == abstract_id) continue;
@@ -117,15 +118,15 @@ const numbering_definitions::abstract* numbering_definitions::abstract_of(
 std::optional<list_item> numbering_definitions::item_of(const std::optional<std::string>& num_id,
                                                         std::optional<int> level,
                                                         std::string_view style_id,
-                                                        const std::vector<style>& styles) const {
+                                                        const style_index& styles) const {
     std::optional<std::string> num = num_id;
     std::optional<int> style_level;
-    const style* own = find_style(styles, style_id);
+    const style* own = styles.find(style_id);
     if (own && own->type != "paragraph") own = nullptr;
-    if (!own) own = default_paragraph_style(styles);
+    if (!own) own = styles.default_paragraph();
     if (!num) {
         const style* numbered = nearest_based_on(
-            own, [&styles](std::string_view id) { return find_style(styles, id); },
+            own, [&styles](std::string_view id) { return styles.find(id); },
             [](const style& s) { return s.num_id.has_value(); });
         if (numbered) {
             num = numbered->num_id;

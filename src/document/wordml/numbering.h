@@ -74,7 +74,7 @@ class numbering_definitions {
     // style's w:numPr and the styles it is based on; nothing when the paragraph is not numbered.
     std::optional<list_item> item_of(const std::optional<std::string>& num_id,
                                      std::optional<int> level, std::string_view style_id,
-                                     const std::vector<style>& styles) const;
+                                     const style_index& styles) const;
 
     // The value an item of `num_id` shows at `level` when the level starts (again).
     int start_of(std::string_view num_id, int level) const;

@@ -3,7 +3,7 @@
 #include "document/c_handles.h"
 #include "document/error.h"
 #include "document/limits.h"
-#include "document/wordml/part_names.h"
+#include "document/package/part_names.h"
 #include "document/xml/xml_names.h"
 #include "document/xml/xml_parser.h"
 

@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "document/error.h"
+#include "document/package/part_names.h"
 #include "document/wordml/comment_companions.h"
 #include "document/wordml/external_targets.h"
 #include "document/wordml/kept_notes.h"
 #include "document/wordml/notes_parts.h"
 #include "document/wordml/package_graph.h"
-#include "document/wordml/part_names.h"
 #include "document/wordml/people_part.h"
 #include "document/wordml/rewritten_content_types.h"
 #include "document/wordml/rewritten_relationships.h"
@@ -145,6 +145,17 @@ std::map<std::size_t, std::vector<bool>> folder_relative_targets(const package_g
 
 }  // namespace
 
+// What a part keeps of the main part's relationships and of the notes and comments, as select()
+// finds it.
+struct package_pruner::kept_content {
+    std::vector<bool> main_relationships;  // by place among the main part's
+    std::vector<std::vector<bool>> notes;  // by notes part, by note
+    bool comments_part_read = false;
+    bool comment_kept = false;
+    std::set<std::string> para_ids;  // the paragraph ids of the comments kept
+    std::set<std::string> authors;   // their authors
+};
+
 // What select() needs of the source, read once.
 struct package_pruner::source {
     package_manifest manifest;
@@ -175,6 +186,23 @@ struct package_pruner::source {
         return false;
     }
 
+    // The phases of select(), in order. Throws when an added id is one of the main part's or
+    // given twice.
+    void refuse_taken_ids(const std::vector<added_relationship>& added) const;
+    // What the body's references `refs` name, and what stays whatever they name.
+    kept_content named_content(const part_references& refs) const;
+    // Keeps the replies with the comments they answer and the comments part, and what describes
+    // its comments, while a comment stays.
+    void keep_comments(const part_references& refs, kept_content& kept) const;
+    // The relationships each part keeps, by part.
+    kept_relationships kept_relationships_of(const kept_content& kept) const;
+    // The entries a part keeps, by entry: those its kept relationships and `added` reach, and
+    // those no relationship reaches in the source.
+    std::vector<bool> reached_entries(const kept_relationships& kept_rels,
+                                      const std::vector<added_relationship>& added) const;
+    // Puts into `out` the notes and comments parts it keeps, and what describes the comments,
+    // without what went.
+    void rewrite_notes_and_comments(const kept_content& kept, package_selection& out) const;
     // Puts into `out` the relationships parts of what it keeps that lose relationships (as
     // `kept` says), gain `added` (the main part's) or give their targets beside the document
     // anew behind `source_folder`.
@@ -301,152 +329,175 @@ bool package_pruner::has_folder_relative_targets() const {
     return false;
 }
 
-package_selection package_pruner::select(const part_references& refs,
-                                         const std::vector<added_relationship>& added,
-                                         const std::string& source_folder) const {
-    const source& s = *source_;
-    {
-        std::set<std::string> ids;
-        for (const auto& a : added) {
-            if (s.main_ids.contains(a.id) || !ids.insert(a.id).second) {
-                throw error("the relationship id " + a.id + " is already taken in " +
-                            relationships_part_of(s.main_name));
-            }
+void package_pruner::source::refuse_taken_ids(const std::vector<added_relationship>& added) const {
+    std::set<std::string> ids;
+    for (const auto& a : added) {
+        if (main_ids.contains(a.id) || !ids.insert(a.id).second) {
+            throw error("the relationship id " + a.id + " is already taken in " +
+                        relationships_part_of(main_name));
         }
     }
-    const package_graph& graph = *s.graph;
-    const std::vector<relationship>& main_rels = graph.relationships_of(s.main);
+}
 
+package_pruner::kept_content package_pruner::source::named_content(
+    const part_references& refs) const {
     // The main part's relationships that the body names, or that stay whatever it names; the
     // notes and comments named by the body, by the headers and footers that stay, and by the
     // notes that stay.
-    std::vector<bool> keep_main(main_rels.size(), true);
+    const std::vector<relationship>& main_rels = graph->relationships_of(main);
+    kept_content kept;
+    kept.main_relationships.assign(main_rels.size(), true);
     std::vector<const part_references*> naming = {&refs};
     for (std::size_t i = 0; i < main_rels.size(); ++i) {
         const relationship& r = main_rels[i];
-        if (dropped_when_unnamed(r.kind)) keep_main[i] = refs.relationship_ids.contains(r.id);
-        if (keep_main[i] && r.kind == relationship_kind::header_footer && r.target_entry) {
-            if (auto it = s.story_refs.find(*r.target_entry); it != s.story_refs.end()) {
+        if (dropped_when_unnamed(r.kind)) {
+            kept.main_relationships[i] = refs.relationship_ids.contains(r.id);
+        }
+        if (kept.main_relationships[i] && r.kind == relationship_kind::header_footer &&
+            r.target_entry) {
+            if (auto it = story_refs.find(*r.target_entry); it != story_refs.end()) {
                 naming.push_back(&it->second);
             }
         }
     }
-    std::vector<std::vector<bool>> kept = kept_notes(s.notes_parts, naming);
+    kept.notes = kept_notes(notes_parts, naming);
+    return kept;
+}
 
+void package_pruner::source::keep_comments(const part_references& refs, kept_content& kept) const {
     // A reply goes with the comment it answers. The comments part and what describes its
     // comments go when no comment stays.
-    bool comments_part_read = false;
-    bool comment_kept = false;
-    std::set<std::string> kept_para_ids, kept_authors;
-    for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
-        const notes_part& part = s.notes_parts[p];
+    for (std::size_t p = 0; p < notes_parts.size(); ++p) {
+        const notes_part& part = notes_parts[p];
         if (part.kind != relationship_kind::comments) continue;
-        comments_part_read = true;
+        kept.comments_part_read = true;
         std::vector<std::vector<std::string>> para_ids;
         for (const note& n : part.notes) para_ids.push_back(n.para_ids());
-        kept[p] = without_orphaned_replies(para_ids, std::move(kept[p]), s.companions);
-        for (std::size_t i = 0; i < kept[p].size(); ++i) {
-            if (!kept[p][i]) continue;
-            comment_kept = true;
-            kept_para_ids.insert(part.notes[i].para_ids().begin(), part.notes[i].para_ids().end());
-            if (part.notes[i].author()) kept_authors.insert(*part.notes[i].author());
+        kept.notes[p] = without_orphaned_replies(para_ids, std::move(kept.notes[p]), companions);
+        for (std::size_t i = 0; i < kept.notes[p].size(); ++i) {
+            if (!kept.notes[p][i]) continue;
+            kept.comment_kept = true;
+            kept.para_ids.insert(part.notes[i].para_ids().begin(), part.notes[i].para_ids().end());
+            if (part.notes[i].author()) kept.authors.insert(*part.notes[i].author());
         }
     }
+    const std::vector<relationship>& main_rels = graph->relationships_of(main);
     for (std::size_t i = 0; i < main_rels.size(); ++i) {
         const relationship& r = main_rels[i];
         if (r.kind == relationship_kind::comments) {
             bool has_kept = true;  // a comments part not read is not ours to judge
-            for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
-                if (r.target_entry && s.notes_parts[p].entry == *r.target_entry) {
+            for (std::size_t p = 0; p < notes_parts.size(); ++p) {
+                if (r.target_entry && notes_parts[p].entry == *r.target_entry) {
                     has_kept = false;
-                    for (bool k : kept[p]) has_kept = has_kept || k;
+                    for (bool k : kept.notes[p]) has_kept = has_kept || k;
                 }
             }
-            keep_main[i] = has_kept || refs.relationship_ids.contains(r.id);
+            kept.main_relationships[i] = has_kept || refs.relationship_ids.contains(r.id);
         } else if (describes_comments(r.kind)) {
-            keep_main[i] =
-                !comments_part_read || comment_kept || refs.relationship_ids.contains(r.id);
+            kept.main_relationships[i] = !kept.comments_part_read || kept.comment_kept ||
+                                         refs.relationship_ids.contains(r.id);
         }
     }
+}
 
+kept_relationships package_pruner::source::kept_relationships_of(const kept_content& kept) const {
     // Which relationships each part keeps: all of them but for the main part and the notes and
     // comments parts, whose relationships stay when their kept content names them, and the
     // package root, which loses its signatures.
     kept_relationships kept_rels;
-    kept_rels[s.main] = keep_main;
-    for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
-        const notes_part& part = s.notes_parts[p];
-        if (part.entry == s.main) continue;
+    kept_rels[main] = kept.main_relationships;
+    for (std::size_t p = 0; p < notes_parts.size(); ++p) {
+        const notes_part& part = notes_parts[p];
+        if (part.entry == main) continue;
         std::set<std::string> named = part.outside_notes.relationship_ids;
         for (std::size_t i = 0; i < part.notes.size(); ++i) {
-            if (!kept[p][i]) continue;
+            if (!kept.notes[p][i]) continue;
             const auto& ids = part.notes[i].references().relationship_ids;
             named.insert(ids.begin(), ids.end());
         }
-        const auto& rels = graph.relationships_of(part.entry);
+        const auto& rels = graph->relationships_of(part.entry);
         std::vector<bool> keep(rels.size(), true);
         for (std::size_t i = 0; i < rels.size(); ++i) {
             if (dropped_when_unnamed(rels[i].kind)) keep[i] = named.contains(rels[i].id);
         }
         kept_rels[part.entry] = std::move(keep);
     }
-    if (auto keep = without_signatures(graph.relationships_of(graph.root()))) {
-        kept_rels[graph.root()] = std::move(*keep);
+    if (auto keep = without_signatures(graph->relationships_of(graph->root()))) {
+        kept_rels[graph->root()] = std::move(*keep);
     }
+    return kept_rels;
+}
 
+std::vector<bool> package_pruner::source::reached_entries(
+    const kept_relationships& kept_rels, const std::vector<added_relationship>& added) const {
     // What the part's copy reaches from the package root.
     std::vector<zip_uint64_t> added_parts;
     for (const auto& a : added) {
         if (a.external) continue;
-        if (auto i = s.manifest.entry_named(resolve_part_target(s.main_name, a.target))) {
+        if (auto i = manifest.entry_named(resolve_part_target(main_name, a.target))) {
             added_parts.push_back(*i);
         }
     }
-    const std::vector<bool> reached = graph.reached(kept_rels, added_parts);
-    package_selection out;
-    out.keep.resize(s.manifest.entry_count());
-    for (std::size_t i = 0; i < out.keep.size(); ++i) {
-        out.keep[i] = !graph.reached_in_source(i) || reached[i];
+    const std::vector<bool> reached = graph->reached(kept_rels, added_parts);
+    std::vector<bool> keep(manifest.entry_count());
+    for (std::size_t i = 0; i < keep.size(); ++i) {
+        keep[i] = !graph->reached_in_source(i) || reached[i];
     }
-    if (s.types) out.keep[s.types->entry] = true;
+    if (types) keep[types->entry] = true;
+    return keep;
+}
 
-    s.rewrite_relationships_parts(kept_rels, added, source_folder, out);
-    bool main_rels_added = false;
-    if (!graph.read_of(s.main)->entry && !added.empty()) {
-        const std::string name = relationships_part_of(s.main_name);
-        out.added[name] = new_relationships_part(added, name);
-        main_rels_added = true;
-    }
-
+void package_pruner::source::rewrite_notes_and_comments(const kept_content& kept,
+                                                        package_selection& out) const {
     // The notes and comments parts, and what describes the comments, without what went.
-    for (std::size_t p = 0; p < s.notes_parts.size(); ++p) {
-        const notes_part& part = s.notes_parts[p];
+    for (std::size_t p = 0; p < notes_parts.size(); ++p) {
+        const notes_part& part = notes_parts[p];
         if (!out.keep[part.entry]) continue;
         std::vector<bool> kept_children(part.note_at.size(), true);
         for (std::size_t c = 0; c < part.note_at.size(); ++c) {
-            if (part.note_at[c] && !kept[p][*part.note_at[c]]) kept_children[c] = false;
+            if (part.note_at[c] && !kept.notes[p][*part.note_at[c]]) kept_children[c] = false;
         }
         if (auto text = part.without_children(kept_children)) {
             out.replaced[part.entry] = std::move(*text);
         }
     }
-    const std::set<std::string> kept_durable_ids = durable_ids_of(s.companions, kept_para_ids);
-    for (const auto& part : s.companions) {
+    const std::set<std::string> kept_durable_ids = durable_ids_of(companions, kept.para_ids);
+    for (const auto& part : companions) {
         if (!out.keep[part.entry]) continue;
         if (auto text = without_children(
-                part.text, kept_companion_children(part, kept_para_ids, kept_durable_ids))) {
+                part.text, kept_companion_children(part, kept.para_ids, kept_durable_ids))) {
             out.replaced[part.entry] = std::move(*text);
         }
     }
-
-    if (comments_part_read) {
-        for (const auto& part : s.people) {
+    if (kept.comments_part_read) {
+        for (const auto& part : people) {
             if (!out.keep[part.entry]) continue;
-            if (auto text = without_children(part.text, kept_persons(part, kept_authors))) {
+            if (auto text = without_children(part.text, kept_persons(part, kept.authors))) {
                 out.replaced[part.entry] = std::move(*text);
             }
         }
     }
+}
+
+package_selection package_pruner::select(const part_references& refs,
+                                         const std::vector<added_relationship>& added,
+                                         const std::string& source_folder) const {
+    const source& s = *source_;
+    s.refuse_taken_ids(added);
+    kept_content kept = s.named_content(refs);
+    s.keep_comments(refs, kept);
+    const kept_relationships kept_rels = s.kept_relationships_of(kept);
+
+    package_selection out;
+    out.keep = s.reached_entries(kept_rels, added);
+    s.rewrite_relationships_parts(kept_rels, added, source_folder, out);
+    bool main_rels_added = false;
+    if (!s.graph->read_of(s.main)->entry && !added.empty()) {
+        const std::string name = relationships_part_of(s.main_name);
+        out.added[name] = new_relationships_part(added, name);
+        main_rels_added = true;
+    }
+    s.rewrite_notes_and_comments(kept, out);
 
     // The content types, without the overrides of parts that went.
     if (s.types) {

@@ -76,6 +76,7 @@ class package_pruner {
     bool has_folder_relative_targets() const;
 
   private:
+    struct kept_content;
     struct source;
     std::unique_ptr<const source> source_;
 };

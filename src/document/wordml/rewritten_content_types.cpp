@@ -1,7 +1,7 @@
 #include "document/wordml/rewritten_content_types.h"
 
 #include "document/c_handles.h"
-#include "document/wordml/part_names.h"
+#include "document/package/part_names.h"
 #include "document/xml/element_serialiser.h"
 #include "document/xml/part_text.h"
 #include "document/xml/xml_names.h"

@@ -190,9 +190,10 @@ std::size_t style_census::parts_at(std::string_view display_name) const {
 
 std::vector<std::string> style_list_names(const std::vector<style>& styles,
                                           const std::set<std::string>& paragraph_style_ids) {
+    const style_index by_id(styles);
     std::set<std::string> names;
     for (const std::string& id : paragraph_style_ids) {
-        if (auto name = paragraph_style_name(styles, id)) names.insert(*name);
+        if (auto name = paragraph_style_name(by_id, id)) names.insert(*name);
     }
     return {names.begin(), names.end()};
 }

@@ -1,5 +1,6 @@
 #include "document/wordml/styles.h"
 
+#include <algorithm>
 #include <array>
 
 #include "document/xml/xml_names.h"
@@ -34,6 +35,12 @@ std::string style_id_for_display_name(const std::vector<style>& styles,
 
 namespace {
 
+// Orders styles by id, and an id among them, for the searches of a style_index.
+struct id_order {
+    bool operator()(const style* s, std::string_view id) const { return s->id < id; }
+    bool operator()(std::string_view id, const style* s) const { return id < s->id; }
+};
+
 // A style's own w:pageBreakBefore, and its w:numPr: the list and level its paragraphs are
 // numbered in.
 void read_paragraph_properties(xmlNode* properties, const std::string& ns, style& s) {
@@ -63,13 +70,6 @@ void read_paragraph_properties(xmlNode* properties, const std::string& ns, style
 }
 
 }  // namespace
-
-const style* find_style(const std::vector<style>& styles, std::string_view id) {
-    for (const auto& s : styles) {
-        if (s.id == id) return &s;
-    }
-    return nullptr;
-}
 
 std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_namespace) {
     std::vector<style> styles;
@@ -110,31 +110,43 @@ const style* default_paragraph_style(const std::vector<style>& styles) {
     return found;
 }
 
-std::optional<std::string> paragraph_style_name(const std::vector<style>& styles,
+style_index::style_index(const std::vector<style>& styles)
+    : default_paragraph_(default_paragraph_style(styles)) {
+    by_id_.reserve(styles.size());
+    for (const style& s : styles) by_id_.push_back(&s);
+    std::stable_sort(by_id_.begin(), by_id_.end(),
+                     [](const style* a, const style* b) { return a->id < b->id; });
+}
+
+std::span<const style* const> style_index::all_of(std::string_view id) const {
+    const auto [first, last] = std::equal_range(by_id_.begin(), by_id_.end(), id, id_order{});
+    return {first, last};
+}
+
+const style* style_index::find(std::string_view id) const {
+    const auto of_id = all_of(id);
+    return of_id.empty() ? nullptr : of_id.front();
+}
+
+std::optional<std::string> paragraph_style_name(const style_index& styles,
                                                 std::string_view style_id) {
     const style* found = nullptr;
     if (!style_id.empty()) {
-        for (const auto& s : styles) {
-            if (s.id == style_id) {
-                found = &s;
-                break;
-            }
-        }
+        found = styles.find(style_id);
         if (found && found->type != "paragraph") found = nullptr;
     }
-    if (!found) found = default_paragraph_style(styles);
+    if (!found) found = styles.default_paragraph();
     if (!found) return std::nullopt;
     return found->name;
 }
 
 std::vector<std::size_t> based_on_places(const std::vector<style>& styles) {
-    std::map<std::string_view, std::size_t> by_id;
-    for (std::size_t i = 0; i < styles.size(); ++i) by_id.try_emplace(styles[i].id, i);
+    const style_index by_id(styles);
     std::vector<std::size_t> places(styles.size(), styles.size());
     for (std::size_t i = 0; i < styles.size(); ++i) {
         if (styles[i].based_on.empty()) continue;
-        if (const auto found = by_id.find(styles[i].based_on); found != by_id.end()) {
-            places[i] = found->second;
+        if (const style* found = by_id.find(styles[i].based_on)) {
+            places[i] = static_cast<std::size_t>(found - styles.data());
         }
     }
     return places;

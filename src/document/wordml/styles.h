@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +43,30 @@ std::vector<style> read_styles(xmlDoc* styles_part, const std::string& main_name
 // when none is.
 const style* default_paragraph_style(const std::vector<style>& styles);
 
+// The styles of a styles part by id, looked up in logarithmic time. It points at the elements of
+// the vector it is made from, which must stay where they are while it lives (a move of the vector
+// keeps them). An id is meant to name one style; where a package repeats one,
+// find() gives the first of that id and all_of() every one, in stored order.
+class style_index {
+  public:
+    explicit style_index(const std::vector<style>& styles);
+
+    // The first style of that id (of any type), or nullptr.
+    const style* find(std::string_view id) const;
+    // Every style of that id, in stored order; empty when there is none.
+    std::span<const style* const> all_of(std::string_view id) const;
+    // The document's default paragraph style (default_paragraph_style), or nullptr.
+    const style* default_paragraph() const { return default_paragraph_; }
+
+  private:
+    std::vector<const style*> by_id_;  // sorted by id, stored order within an id
+    const style* default_paragraph_ = nullptr;
+};
+
 // The display name a body paragraph reports for its own style reference (empty `style_id` when
 // it has none): the paragraph style of that id, else the default paragraph style. Absent when
 // neither exists or the style found has no name.
-std::optional<std::string> paragraph_style_name(const std::vector<style>& styles,
+std::optional<std::string> paragraph_style_name(const style_index& styles,
                                                 std::string_view style_id);
 
 // The heading level (1 to 9) of the paragraphs of each paragraph style that has one, by style
@@ -53,9 +74,6 @@ std::optional<std::string> paragraph_style_name(const std::vector<style>& styles
 // nearest style it is based on that has one, else the level a built-in heading name ("Heading
 // 3") gives. Body text has none.
 std::map<std::string, int, std::less<>> heading_levels(const std::vector<style>& styles);
-
-// The style of that id, or nullptr.
-const style* find_style(const std::vector<style>& styles, std::string_view id);
 
 // How many styles a w:basedOn chain is followed through by nearest_based_on, so that a chain
 // that loops ends.

@@ -27,6 +27,13 @@ inline constexpr std::string_view transitional_relationships_namespace =
 inline constexpr std::string_view strict_relationships_namespace =
     "http://purl.oclc.org/ooxml/officeDocument/relationships";
 
+// The namespace of relationship ids that goes with a part's main namespace: Strict's for a
+// Strict part, else the transitional one.
+inline std::string_view relationships_namespace_for(std::string_view main_namespace) {
+    return main_namespace == strict_main_namespace ? strict_relationships_namespace
+                                                   : transitional_relationships_namespace;
+}
+
 // VML's office namespace, whose o:relid names a relationship of the part too.
 inline constexpr std::string_view vml_office_namespace = "urn:schemas-microsoft-com:office:office";
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "document/c_handles.h"
+#include "document/piece_source.h"
 
 namespace quirelane::document {
 
@@ -14,10 +15,6 @@ namespace quirelane::document {
 // is refused before its declarations are read, so no entity is ever expanded), no external
 // entities, no recovery. Throws quirelane::error "PART line N: <parser message>".
 xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name);
-
-// A part in pieces: puts the next one into its argument, valid until the next call, and returns
-// false at the end.
-using piece_source = std::function<bool(std::string_view& piece)>;
 
 // Streams a package part that arrives in pieces through SAX2 callbacks under the same rules as
 // parse_xml, with the predefined entities and character references replaced, so that attribute

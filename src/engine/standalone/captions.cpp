@@ -51,7 +51,7 @@ void caption_census::field(const met_field& f) {
                           parsed->reset.has_value(), started_after});
 }
 
-void caption_census::plan(const part_layout& layout, standalone_plan& plan) {
+void caption_census::decide_changes(const part_layout& layout, standalone::run_changes& plan) {
     std::set<std::pair<std::size_t, std::string>> met;
     for (const auto& f : sequences_) {
         const std::size_t k = layout.part_of(f.element);

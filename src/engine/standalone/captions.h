@@ -20,7 +20,7 @@ class caption_census final : public census_rule {
     explicit caption_census(const std::vector<document::style>& styles);
     void paragraph(const met_paragraph& p) override;
     void field(const met_field& f) override;
-    void plan(const part_layout& layout, standalone_plan& plan) override;
+    void decide_changes(const part_layout& layout, standalone::run_changes& plan) override;
 
   private:
     std::map<std::string, int, std::less<>> heading_levels_;  // by style id, "" the default's
@@ -48,12 +48,13 @@ class caption_census final : public census_rule {
 
 class caption_editor final : public element_rule {
   public:
-    caption_editor(const standalone_plan& plan, std::string ns) : plan_(plan), ns_(std::move(ns)) {}
+    caption_editor(const standalone::run_changes& plan, std::string ns)
+        : plan_(plan), ns_(std::move(ns)) {}
     void started(const built_element& e) override;
     void instruction_done(const open_field& f, xmlNode* run) override;
 
   private:
-    const standalone_plan& plan_;
+    const standalone::run_changes& plan_;
     std::string ns_;
 };
 

@@ -15,11 +15,9 @@
 #include "engine/standalone/sections.h"
 #include "engine/standalone/uses.h"
 
-namespace quirelane::engine {
+namespace quirelane::engine::standalone {
 
-using namespace standalone;
-
-struct standalone_census::state {
+struct census::state {
     state(const document::wordml_package& package, const stop_request& stop)
         : styles(package.styles),
           lists(std::make_shared<const numbering_source>(package, stop), styles),
@@ -55,19 +53,18 @@ struct standalone_census::state {
     std::size_t elements = 0;  // body elements started so far
 };
 
-standalone_census::standalone_census(const document::wordml_package& package,
-                                     const stop_request& stop)
+census::census(const document::wordml_package& package, const stop_request& stop)
     : state_(std::make_unique<state>(package, stop)) {}
 
-standalone_census::~standalone_census() = default;
+census::~census() = default;
 
-void standalone_census::parent_started(std::string_view ns) {
+void census::parent_started(std::string_view ns) {
     state_->ns = std::string(ns);
     state_->walk = body_walk(state_->ns);
 }
 
-void standalone_census::start(int depth, std::string_view local_name, std::string_view ns,
-                              const document::sax_attributes& attributes) {
+void census::start(int depth, std::string_view local_name, std::string_view ns,
+                   const document::sax_attributes& attributes) {
     state& s = *state_;
     if (depth == 0) ++s.elements;
     const std::optional<std::string_view> field_char_type =
@@ -81,29 +78,27 @@ void standalone_census::start(int depth, std::string_view local_name, std::strin
     for (census_rule* rule : s.rules) rule->element(met);
 }
 
-void standalone_census::end(int depth, std::string_view local_name, std::string_view ns) {
+void census::end(int depth, std::string_view local_name, std::string_view ns) {
     state& s = *state_;
     s.fields.end(depth);
     if (ns == s.ns) s.paragraphs.end(depth, local_name);
     s.walk.end();
 }
 
-void standalone_census::text(int depth, std::string_view text) { state_->fields.text(depth, text); }
+void census::text(int depth, std::string_view text) { state_->fields.text(depth, text); }
 
-bool standalone_census::capture(int depth, std::string_view local_name, std::string_view ns) const {
+bool census::capture(int depth, std::string_view local_name, std::string_view ns) const {
     return state_->sections.capture(depth, local_name, ns);
 }
 
-void standalone_census::take_captured(document::xml_node_ptr element) {
-    take_body_section(element.get());
-}
+void census::take_captured(document::xml_node_ptr element) { take_body_section(element.get()); }
 
-void standalone_census::take_body_section(xmlNode* element) {
+void census::take_body_section(xmlNode* element) {
     state_->sections.take(element, state_->element(), state_->ns);
 }
 
-plan_extension standalone_census::extension() {
-    plan_extension extension;
+survey_extension census::extension() {
+    survey_extension extension;
     extension.observer = this;
     extension.capture = [this](int depth, std::string_view local_name, std::string_view ns) {
         return capture(depth, local_name, ns);
@@ -115,13 +110,14 @@ plan_extension standalone_census::extension() {
     return extension;
 }
 
-standalone_plan standalone_census::plan(const body_plan& body, const std::set<std::string>& taken) {
-    standalone_plan plan;
+standalone::run_changes census::decide_changes(const body_survey& body,
+                                               const std::set<std::string>& taken) {
+    standalone::run_changes plan;
     plan.parts.resize(body.parts.size());
     if (body.parts.empty()) return plan;
     const part_layout layout{body, taken};
-    for (census_rule* rule : state_->rules) rule->plan(layout, plan);
+    for (census_rule* rule : state_->rules) rule->decide_changes(layout, plan);
     return plan;
 }
 
-}  // namespace quirelane::engine
+}  // namespace quirelane::engine::standalone

@@ -10,21 +10,20 @@
 #include "document/error.h"
 #include "document/wordml/wordml_package.h"
 #include "document/xml/child_stream.h"
-#include "engine/run_plan.h"
-#include "engine/standalone/plan.h"
+#include "engine/run_survey.h"
+#include "engine/standalone/run_changes.h"
 
-namespace quirelane::engine {
+namespace quirelane::engine::standalone {
 
 // Reads, alongside the first pass, what making the parts stand alone needs, rule by rule
 // (lists, notes, captions, sections, markers, links, uses: see engine/standalone/): the number
 // every list item, note and caption shows in the source, the section breaks, where each
 // marker's two ends stand and what each element refers to.
-class standalone_census final : public document::child_observer {
+class census final : public document::child_observer {
   public:
     // Reads the numbering part at once; throws quirelane::stopped once `stop` says so.
-    explicit standalone_census(const document::wordml_package& package,
-                               const stop_request& stop = {});
-    ~standalone_census() override;
+    explicit census(const document::wordml_package& package, const stop_request& stop = {});
+    ~census() override;
 
     void parent_started(std::string_view ns) override;
     void start(int depth, std::string_view local_name, std::string_view ns,
@@ -40,15 +39,16 @@ class standalone_census final : public document::child_observer {
     void take_body_section(xmlNode* element);
 
     // What the first pass is to do for it.
-    plan_extension extension();
+    survey_extension extension();
 
     // The plan, once the first pass has read the whole body into `body`. The relationships a
     // part adds take ids other than `taken` (the source's own).
-    standalone_plan plan(const body_plan& body, const std::set<std::string>& taken);
+    standalone::run_changes decide_changes(const body_survey& body,
+                                           const std::set<std::string>& taken);
 
   private:
     struct state;
     std::unique_ptr<state> state_;
 };
 
-}  // namespace quirelane::engine
+}  // namespace quirelane::engine::standalone

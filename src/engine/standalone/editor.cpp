@@ -14,12 +14,10 @@
 #include "engine/standalone/rule.h"
 #include "engine/standalone/sections.h"
 
-namespace quirelane::engine {
+namespace quirelane::engine::standalone {
 
-using namespace standalone;
-
-struct standalone_editor::state {
-    state(const standalone_plan& plan, std::string namespace_uri,
+struct editor::state {
+    state(const standalone::run_changes& plan, std::string namespace_uri,
           const document::wordml_package& package)
         : ns(std::move(namespace_uri)),
           walk(ns),
@@ -61,17 +59,17 @@ struct standalone_editor::state {
     }
 };
 
-standalone_editor::standalone_editor(const standalone_plan& plan, std::string main_namespace,
-                                     const document::wordml_package& package)
+editor::editor(const standalone::run_changes& plan, std::string main_namespace,
+               const document::wordml_package& package)
     : state_(std::make_unique<state>(plan, std::move(main_namespace), package)) {}
 
-standalone_editor::~standalone_editor() = default;
+editor::~editor() = default;
 
-void standalone_editor::begin_part(std::size_t part) {
+void editor::begin_part(std::size_t part) {
     for (element_rule* rule : state_->rules) rule->begin_part(part);
 }
 
-void standalone_editor::element_started(xmlNode* element) {
+void editor::element_started(xmlNode* element) {
     state& s = *state_;
     const bool main = s.main(element);
     const std::string_view name = document::as_view(element->name);
@@ -105,7 +103,7 @@ void standalone_editor::element_started(xmlNode* element) {
     if (name == "fldChar" && field_char_type == "end" && !s.fields.empty()) s.fields.pop_back();
 }
 
-bool standalone_editor::element_ended(xmlNode* element) {
+bool editor::element_ended(xmlNode* element) {
     state& s = *state_;
     const walk_step step = s.open.empty() ? walk_step{} : s.open.back();
     if (!s.open.empty()) s.open.pop_back();
@@ -126,4 +124,4 @@ bool standalone_editor::element_ended(xmlNode* element) {
     return keep;
 }
 
-}  // namespace quirelane::engine
+}  // namespace quirelane::engine::standalone

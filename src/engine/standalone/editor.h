@@ -7,17 +7,17 @@
 #include <string>
 
 #include "document/wordml/wordml_package.h"
-#include "engine/standalone/plan.h"
+#include "engine/standalone/run_changes.h"
 
-namespace quirelane::engine {
+namespace quirelane::engine::standalone {
 
 // Makes the changes of a standalone plan in the second pass, rule by rule, element by element
 // as the elements are built; see child_text_sink.
-class standalone_editor {
+class editor {
   public:
-    standalone_editor(const standalone_plan& plan, std::string main_namespace,
-                      const document::wordml_package& package);
-    ~standalone_editor();
+    editor(const standalone::run_changes& plan, std::string main_namespace,
+           const document::wordml_package& package);
+    ~editor();
 
     // The part whose elements come next, from 0.
     void begin_part(std::size_t part);
@@ -31,4 +31,4 @@ class standalone_editor {
     std::unique_ptr<state> state_;
 };
 
-}  // namespace quirelane::engine
+}  // namespace quirelane::engine::standalone

@@ -7,9 +7,7 @@
 namespace quirelane::engine::standalone {
 
 void point_to_relationship(xmlNode* hyperlink, const std::string& ns, const std::string& id) {
-    const std::string uri(ns == document::strict_main_namespace
-                              ? document::strict_relationships_namespace
-                              : document::transitional_relationships_namespace);
+    const std::string uri(document::relationships_namespace_for(ns));
     xmlNs* r = xmlSearchNsByHref(hyperlink->doc, hyperlink, document::as_xml(uri.c_str()));
     if (!r) r = xmlNewNs(hyperlink, document::as_xml(uri.c_str()), document::as_xml("r"));
     if (!r || !xmlSetNsProp(hyperlink, r, document::as_xml("id"), document::as_xml(id.c_str()))) {

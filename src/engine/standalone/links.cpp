@@ -34,7 +34,7 @@ void link_census::field(const met_field& f) {
     }
 }
 
-void link_census::plan(const part_layout& layout, standalone_plan& plan) {
+void link_census::decide_changes(const part_layout& layout, standalone::run_changes& plan) {
     const auto bookmark_part = [&](const std::string& name) -> std::optional<std::size_t> {
         const auto it = bookmarks_.find(name);
         if (it == bookmarks_.end()) return std::nullopt;

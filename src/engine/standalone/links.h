@@ -18,7 +18,7 @@ class link_census final : public census_rule {
   public:
     void element(const met_element& e) override;
     void field(const met_field& f) override;
-    void plan(const part_layout& layout, standalone_plan& plan) override;
+    void decide_changes(const part_layout& layout, standalone::run_changes& plan) override;
 
   private:
     std::map<std::string, std::size_t> bookmarks_;  // name -> body element of its start
@@ -38,14 +38,15 @@ class link_census final : public census_rule {
 
 class link_editor final : public element_rule {
   public:
-    link_editor(const standalone_plan& plan, std::string ns) : plan_(plan), ns_(std::move(ns)) {}
+    link_editor(const standalone::run_changes& plan, std::string ns)
+        : plan_(plan), ns_(std::move(ns)) {}
     void started(const built_element& e) override;
     bool ended(const built_element& e) override;
 
   private:
     bool replaced(const open_field* f) const;
 
-    const standalone_plan& plan_;
+    const standalone::run_changes& plan_;
     std::string ns_;
     std::vector<xmlNode*> dropped_;  // elements left out when they end
     // The fields whose instruction has been given its new text, in their first w:instrText.

@@ -6,7 +6,7 @@
 #include "document/c_handles.h"
 #include "document/limits.h"
 #include "document/package/entry_pipe.h"
-#include "document/wordml/part_names.h"
+#include "document/package/part_names.h"
 #include "document/wordml/wordml_edit.h"
 #include "document/xml/child_stream.h"
 #include "document/xml/element_serialiser.h"
@@ -196,21 +196,59 @@ void list_numbering::keep_instance(const std::string& id, std::set<std::size_t>&
     }
 }
 
-std::optional<std::pair<std::string, std::string>> list_numbering::with(
-    const std::vector<added_list>& lists, const std::vector<std::string>& used) const {
-    if (lists.empty() || !source_.present()) return std::nullopt;
-    const auto& elements = source_.elements();
-    std::set<std::size_t> kept = kept_by_every_part_;
-    for (const std::string& id : used) keep_instance(id, kept);
-    long next_abstract_id = next_abstract_id_;
-
-    // The added lists are made in a small tree of the definitions they copy.
-    struct copied {
+// The source's elements that added lists copy, parsed together as a small numbering part.
+struct list_numbering::scratch_part {
+    // One added list, with the source's elements it copies, by element index.
+    struct copy {
         const added_list* list;
-        std::size_t like;      // element index of the instance it copies
-        std::size_t abstract;  // and of the definition that instance counts in
+        std::size_t like;      // the instance it copies
+        std::size_t abstract;  // and the definition that instance counts in
     };
-    std::vector<copied> made;
+    std::vector<copy> copies;
+    document::xml_doc_ptr doc;
+    std::map<std::size_t, xmlNode*> node;  // by element index
+};
+
+// The added definitions and instances, each as text.
+struct list_numbering::added_text {
+    std::string abstracts, instances;
+};
+
+namespace {
+
+// Gives the added instance `num` its override of `level`: the level's start, and the format
+// that the source instance `like` gives the level, if any.
+void add_level_override(xmlDoc* doc, xmlNode* root, xmlNode* num, const xmlNode* like,
+                        const std::string& ns, int level, int start) {
+    xmlNode* override_element = document::new_element(root, "lvlOverride");
+    xmlAddChild(num, override_element);
+    document::set_attribute(override_element, "ilvl", std::to_string(level));
+    xmlNode* start_element = document::new_element(root, "startOverride");
+    xmlAddChild(override_element, start_element);
+    document::set_attribute(start_element, "val", std::to_string(start));
+    // The source instance's own format for the level goes along.
+    for (xmlNode* o = like->children; o; o = o->next) {
+        if (!is_element(o, ns, "lvlOverride") ||
+            document::attribute(o, ns, "ilvl").value_or("") != std::to_string(level)) {
+            continue;
+        }
+        xmlNode* format = document::child_named(o, "lvl");
+        if (!format) continue;
+        xmlNode* copy = nullptr;
+        if (xmlDOMWrapCloneNode(nullptr, doc, format, &copy, doc, override_element, 1, 0) == 0 &&
+            copy) {
+            xmlAddChild(override_element, copy);
+        }
+    }
+}
+
+}  // namespace
+
+list_numbering::scratch_part list_numbering::copied_for(
+    const std::vector<added_list>& lists) const {
+    // The added lists are made in a small tree of the definitions they copy.
+    const auto& elements = source_.elements();
+    scratch_part scratch;
     std::string scratch_text = source_.head();
     std::set<std::size_t> in_scratch;
     std::vector<std::size_t> scratch_order;
@@ -220,7 +258,7 @@ std::optional<std::pair<std::string, std::string>> list_numbering::with(
         if (like == instances_.end() || !definition) continue;
         const auto abstract = abstracts_.find(definition->id);
         if (abstract == abstracts_.end()) continue;
-        made.push_back({&list, like->second.back(), abstract->second.back()});
+        scratch.copies.push_back({&list, like->second.back(), abstract->second.back()});
         for (std::size_t i : {like->second.back(), abstract->second.back()}) {
             if (!in_scratch.insert(i).second) continue;
             scratch_order.push_back(i);
@@ -228,26 +266,28 @@ std::optional<std::pair<std::string, std::string>> list_numbering::with(
         }
     }
     scratch_text += source_.tail();
-    const auto scratch = document::parse_xml(scratch_text, source_.entry_name());
-    xmlDoc* doc = scratch.get();
+    scratch.doc = document::parse_xml(scratch_text, source_.entry_name());
+    auto index = scratch_order.begin();
+    for (xmlNode* n = xmlDocGetRootElement(scratch.doc.get())->children;
+         n && index != scratch_order.end(); n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) scratch.node[*index++] = n;
+    }
+    return scratch;
+}
+
+list_numbering::added_text list_numbering::added_lists(const scratch_part& scratch) const {
+    xmlDoc* doc = scratch.doc.get();
     xmlNode* root = xmlDocGetRootElement(doc);
     const std::string ns = root_namespace(doc);
-    std::map<std::size_t, xmlNode*> scratch_node;  // by element index
-    {
-        auto index = scratch_order.begin();
-        for (xmlNode* n = root->children; n && index != scratch_order.end(); n = n->next) {
-            if (n->type == XML_ELEMENT_NODE) scratch_node[*index++] = n;
-        }
-    }
-
+    long next_abstract_id = next_abstract_id_;
     document::element_serialiser serialiser;
-    std::string added_abstracts, added_instances;
-    for (const copied& c : made) {
+    added_text added;
+    for (const scratch_part::copy& c : scratch.copies) {
         const std::string abstract_id = std::to_string(next_abstract_id++);
         const document::xml_node_ptr abstract(
-            abstract_copy(doc, scratch_node.at(c.abstract), abstract_id, ns, c.list->starts));
+            abstract_copy(doc, scratch.node.at(c.abstract), abstract_id, ns, c.list->starts));
         xmlAddChild(root, abstract.get());
-        added_abstracts += serialiser.serialise(doc, abstract.get());
+        added.abstracts += serialiser.serialise(doc, abstract.get());
 
         const document::xml_node_ptr num(document::new_element(root, "num"));
         xmlAddChild(root, num.get());
@@ -256,51 +296,45 @@ std::optional<std::pair<std::string, std::string>> list_numbering::with(
         xmlAddChild(num.get(), abstract_reference);
         document::set_attribute(abstract_reference, "val", abstract_id);
         for (int l = 0; l < numbering_definitions::level_count; ++l) {
-            xmlNode* override_element = document::new_element(root, "lvlOverride");
-            xmlAddChild(num.get(), override_element);
-            document::set_attribute(override_element, "ilvl", std::to_string(l));
-            xmlNode* start = document::new_element(root, "startOverride");
-            xmlAddChild(override_element, start);
-            document::set_attribute(start, "val",
-                                    std::to_string(c.list->starts[static_cast<std::size_t>(l)]));
-            // The source instance's own format for the level goes along.
-            for (xmlNode* o = scratch_node.at(c.like)->children; o; o = o->next) {
-                if (!is_element(o, ns, "lvlOverride") ||
-                    document::attribute(o, ns, "ilvl").value_or("") != std::to_string(l)) {
-                    continue;
-                }
-                xmlNode* format = document::child_named(o, "lvl");
-                if (!format) continue;
-                xmlNode* copy = nullptr;
-                if (xmlDOMWrapCloneNode(nullptr, doc, format, &copy, doc, override_element, 1, 0) ==
-                        0 &&
-                    copy) {
-                    xmlAddChild(override_element, copy);
-                }
-            }
+            add_level_override(doc, root, num.get(), scratch.node.at(c.like), ns, l,
+                               c.list->starts[static_cast<std::size_t>(l)]);
         }
-        added_instances += serialiser.serialise(doc, num.get());
+        added.instances += serialiser.serialise(doc, num.get());
     }
+    return added;
+}
 
+std::string list_numbering::joined(const std::set<std::size_t>& kept,
+                                   const added_text& added) const {
     // The source's elements the part keeps, in order, the added definitions after the source's
     // definitions and the added instances after its instances.
+    const auto& elements = source_.elements();
     std::string text = source_.head();
     bool abstracts_added = false, instances_added = false;
     for (std::size_t i : kept) {
         if (!abstracts_added && last_abstract_ && i > *last_abstract_) {
-            text += added_abstracts;
+            text += added.abstracts;
             abstracts_added = true;
         }
         if (!instances_added && last_instance_ && i > *last_instance_) {
-            text += added_instances;
+            text += added.instances;
             instances_added = true;
         }
         text += source_.text_of(elements[i]);
     }
-    if (!abstracts_added) text += added_abstracts;
-    if (!instances_added) text += added_instances;
+    if (!abstracts_added) text += added.abstracts;
+    if (!instances_added) text += added.instances;
     text += source_.tail();
-    return std::pair{source_.entry_name(), std::move(text)};
+    return text;
+}
+
+std::optional<std::pair<std::string, std::string>> list_numbering::for_part(
+    const std::vector<added_list>& lists, const std::vector<std::string>& used) const {
+    if (lists.empty() || !source_.present()) return std::nullopt;
+    std::set<std::size_t> kept = kept_by_every_part_;
+    for (const std::string& id : used) keep_instance(id, kept);
+    const scratch_part scratch = copied_for(lists);
+    return std::pair{source_.entry_name(), joined(kept, added_lists(scratch))};
 }
 
 }  // namespace quirelane::engine::standalone

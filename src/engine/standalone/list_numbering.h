@@ -13,7 +13,7 @@
 #include "document/package/text_store.h"
 #include "document/wordml/numbering.h"
 #include "document/wordml/wordml_package.h"
-#include "engine/standalone/plan.h"
+#include "engine/standalone/run_changes.h"
 
 namespace quirelane::engine::standalone {
 
@@ -68,12 +68,20 @@ class list_numbering {
     // The numbering part's entry name and its text for a part that adds `lists` and whose body
     // names the list instances `used`; nothing when the part adds none or the source has no
     // numbering part.
-    std::optional<std::pair<std::string, std::string>> with(
+    std::optional<std::pair<std::string, std::string>> for_part(
         const std::vector<added_list>& lists, const std::vector<std::string>& used) const;
 
   private:
     // Keeps the instances of an id and the definitions they count in, by element index.
     void keep_instance(const std::string& id, std::set<std::size_t>& kept) const;
+    // The phases of with(): the source's elements the added lists copy, parsed together; the
+    // added definitions and instances made from them; the part's numbering, the kept elements
+    // in order with the added ones after the source's own.
+    struct scratch_part;
+    struct added_text;
+    scratch_part copied_for(const std::vector<added_list>& lists) const;
+    added_text added_lists(const scratch_part& scratch) const;
+    std::string joined(const std::set<std::size_t>& kept, const added_text& added) const;
 
     const numbering_source& source_;
     // The definitions by id, as element indices in order: the last of an id counts.

@@ -42,7 +42,7 @@ void list_census::paragraph(const met_paragraph& p) {
     items_.push_back(std::move(i));
 }
 
-void list_census::plan(const part_layout& layout, standalone_plan& plan) {
+void list_census::decide_changes(const part_layout& layout, standalone::run_changes& plan) {
     plan.numbering = source_;
     for (const named_list& n : named_) {
         auto& ids = plan.parts[layout.part_of(n.element)].num_ids;
@@ -120,7 +120,7 @@ void list_census::plan(const part_layout& layout, standalone_plan& plan) {
 // ---------------------------------------------------------------------------------------------
 // The second pass: a paragraph goes into the list instance its part gives it
 
-list_editor::list_editor(const standalone_plan& plan, std::string ns,
+list_editor::list_editor(const standalone::run_changes& plan, std::string ns,
                          const std::vector<document::style>& styles)
     : plan_(plan), ns_(std::move(ns)), styles_(styles) {}
 

@@ -25,7 +25,7 @@ class list_census final : public census_rule {
                 const std::vector<document::style>& styles);
     void element(const met_element& e) override;
     void paragraph(const met_paragraph& p) override;
-    void plan(const part_layout& layout, standalone_plan& plan) override;
+    void decide_changes(const part_layout& layout, standalone::run_changes& plan) override;
 
   private:
     static constexpr int level_count = document::numbering_definitions::level_count;
@@ -36,7 +36,7 @@ class list_census final : public census_rule {
         std::array<int, level_count> shown{};  // every level as the item shows or leaves it
     };
 
-    const std::vector<document::style>& styles_;
+    const document::style_index styles_;
     std::shared_ptr<const numbering_source> source_;
     document::list_counter counter_;
     std::vector<item> items_;
@@ -49,14 +49,14 @@ class list_census final : public census_rule {
 
 class list_editor final : public element_rule {
   public:
-    list_editor(const standalone_plan& plan, std::string ns,
+    list_editor(const standalone::run_changes& plan, std::string ns,
                 const std::vector<document::style>& styles);
     void paragraph(xmlNode* paragraph, const walk_step& step) override;
 
   private:
-    const standalone_plan& plan_;
+    const standalone::run_changes& plan_;
     std::string ns_;
-    const std::vector<document::style>& styles_;
+    const document::style_index styles_;
 };
 
 }  // namespace quirelane::engine::standalone

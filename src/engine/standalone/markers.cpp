@@ -19,7 +19,7 @@ void marker_census::element(const met_element& e) {
     }
 }
 
-void marker_census::plan(const part_layout& layout, standalone_plan& plan) {
+void marker_census::decide_changes(const part_layout& layout, standalone::run_changes& plan) {
     std::map<std::pair<std::string, std::string>, std::array<std::optional<std::size_t>, 2>> ends;
     for (std::size_t m = 0; m < markers_.size(); ++m) {
         auto& pair = ends[{markers_[m].kind, markers_[m].id}];

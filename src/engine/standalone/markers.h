@@ -17,7 +17,7 @@ namespace quirelane::engine::standalone {
 class marker_census final : public census_rule {
   public:
     void element(const met_element& e) override;
-    void plan(const part_layout& layout, standalone_plan& plan) override;
+    void decide_changes(const part_layout& layout, standalone::run_changes& plan) override;
 
   private:
     struct marker {
@@ -32,12 +32,12 @@ class marker_census final : public census_rule {
 
 class marker_editor final : public element_rule {
   public:
-    explicit marker_editor(const standalone_plan& plan) : plan_(plan) {}
+    explicit marker_editor(const standalone::run_changes& plan) : plan_(plan) {}
     void started(const built_element& e) override;
     bool ended(const built_element& e) override;
 
   private:
-    const standalone_plan& plan_;
+    const standalone::run_changes& plan_;
     // A marker is empty: it ends right after it starts.
     xmlNode* last_ = nullptr;
     std::optional<std::size_t> last_ordinal_;

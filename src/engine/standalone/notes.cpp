@@ -62,10 +62,10 @@ void note_census::element(const met_element& e) {
     }
 }
 
-void note_census::plan_kind(const part_layout& layout, standalone_plan& plan, std::size_t kind,
-                            const std::vector<std::size_t>& references,
-                            const note_settings& settings,
-                            std::optional<int> standalone_part::*start) const {
+void note_census::decide_kind_changes(const part_layout& layout, standalone::run_changes& plan,
+                                      std::size_t kind, const std::vector<std::size_t>& references,
+                                      const note_settings& settings,
+                                      std::optional<int> standalone::part_changes::*start) const {
     const auto& breaks = plan.sections.breaks();
     // Numbered again in some section, the notes of this kind go on only within sections.
     const bool continuous = settings.restart == note_restart::continuous &&
@@ -98,9 +98,11 @@ void note_census::plan_kind(const part_layout& layout, standalone_plan& plan, st
     }
 }
 
-void note_census::plan(const part_layout& layout, standalone_plan& plan) {
-    plan_kind(layout, plan, 0, footnotes_, footnote_settings_, &standalone_part::footnote_start);
-    plan_kind(layout, plan, 1, endnotes_, endnote_settings_, &standalone_part::endnote_start);
+void note_census::decide_changes(const part_layout& layout, standalone::run_changes& plan) {
+    decide_kind_changes(layout, plan, 0, footnotes_, footnote_settings_,
+                        &standalone::part_changes::footnote_start);
+    decide_kind_changes(layout, plan, 1, endnotes_, endnote_settings_,
+                        &standalone::part_changes::endnote_start);
 }
 
 void note_editor::begin_part(std::size_t part) {
@@ -115,13 +117,13 @@ bool note_editor::ended(const built_element& e) {
         return true;
     }
     placed_ = true;
-    const standalone_part& part = plan_.parts[part_];
+    const standalone::part_changes& part = plan_.parts[part_];
     note_starts_edit(e.node, part.footnote_start, part.endnote_start).keep();
     return true;
 }
 
-std::string final_section_text(const standalone_plan& plan, std::size_t part) {
-    const standalone_part& p = plan.parts[part];
+std::string final_section_text(const standalone::run_changes& plan, std::size_t part) {
+    const standalone::part_changes& p = plan.parts[part];
     if (!p.final_section) return {};
     if (!p.one_section || (!p.footnote_start && !p.endnote_start)) {
         return plan.sections.text(*p.final_section);

@@ -34,13 +34,14 @@ class note_census final : public census_rule {
     explicit note_census(const document::wordml_package& package);
     void element(const met_element& e) override;
     // Needs the sections planned.
-    void plan(const part_layout& layout, standalone_plan& plan) override;
+    void decide_changes(const part_layout& layout, standalone::run_changes& plan) override;
 
   private:
     // Plans the notes of one kind: 0 footnotes, 1 endnotes.
-    void plan_kind(const part_layout& layout, standalone_plan& plan, std::size_t kind,
-                   const std::vector<std::size_t>& references, const note_settings& settings,
-                   std::optional<int> standalone_part::*start) const;
+    void decide_kind_changes(const part_layout& layout, standalone::run_changes& plan,
+                             std::size_t kind, const std::vector<std::size_t>& references,
+                             const note_settings& settings,
+                             std::optional<int> standalone::part_changes::*start) const;
 
     note_settings footnote_settings_, endnote_settings_;
     std::vector<std::size_t> footnotes_, endnotes_;  // the body element of each numbered note
@@ -48,12 +49,13 @@ class note_census final : public census_rule {
 
 class note_editor final : public element_rule {
   public:
-    note_editor(const standalone_plan& plan, std::string ns) : plan_(plan), ns_(std::move(ns)) {}
+    note_editor(const standalone::run_changes& plan, std::string ns)
+        : plan_(plan), ns_(std::move(ns)) {}
     void begin_part(std::size_t part) override;
     bool ended(const built_element& e) override;
 
   private:
-    const standalone_plan& plan_;
+    const standalone::run_changes& plan_;
     std::string ns_;
     std::size_t part_ = 0;
     bool placed_ = false;
@@ -61,7 +63,7 @@ class note_editor final : public element_rule {
 
 // The text of the section properties standalone part `part` ends with, the note starts given
 // to them when its first section is its last; empty when it has none.
-std::string final_section_text(const standalone_plan& plan, std::size_t part);
+std::string final_section_text(const standalone::run_changes& plan, std::size_t part);
 
 // Gives section properties the number their first footnote and endnote start at, and can put
 // them back as they were.

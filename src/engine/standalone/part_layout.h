@@ -5,13 +5,13 @@
 #include <set>
 #include <string>
 
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 
 namespace quirelane::engine::standalone {
 
 // Where the body's elements go: the parts of a run, as the first pass planned them.
 struct part_layout {
-    const body_plan& body;
+    const body_survey& body;
     // The source's main relationship ids: a relationship a part adds takes another.
     const std::set<std::string>& taken_ids;
 

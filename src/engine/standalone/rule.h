@@ -11,7 +11,7 @@
 #include "engine/standalone/body_walk.h"
 #include "engine/standalone/paragraphs.h"
 #include "engine/standalone/part_layout.h"
-#include "engine/standalone/plan.h"
+#include "engine/standalone/run_changes.h"
 
 namespace quirelane::engine::standalone {
 
@@ -55,7 +55,7 @@ class census_rule {
     virtual void element(const met_element&) {}
     virtual void paragraph(const met_paragraph&) {}
     virtual void field(const met_field&) {}
-    virtual void plan(const part_layout& layout, standalone_plan& plan) = 0;
+    virtual void decide_changes(const part_layout& layout, standalone::run_changes& plan) = 0;
 };
 
 // A complex field open in the second pass.

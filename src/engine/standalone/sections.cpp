@@ -25,7 +25,7 @@ void section_census::take(const xmlNode* properties, std::size_t element, const 
     kept_.add(properties, element, ns);
 }
 
-void section_census::plan(const part_layout& layout, standalone_plan& plan) {
+void section_census::decide_changes(const part_layout& layout, standalone::run_changes& plan) {
     kept_.seal();
     const auto& breaks = kept_.breaks();
     auto first_at = breaks.begin();
@@ -36,7 +36,7 @@ void section_census::plan(const part_layout& layout, standalone_plan& plan) {
             return b.element >= layout.first_element(k);
         });
         if (first_at == breaks.end()) break;
-        standalone_part& part = plan.parts[k];
+        standalone::part_changes& part = plan.parts[k];
         part.first_section = static_cast<std::size_t>(first_at - breaks.begin());
         const auto governing = std::find_if(first_at, breaks.end(), [&](const auto& b) {
             return b.element >= layout.last_element(k);
@@ -74,9 +74,9 @@ bool ends_body_section(const xmlNode* properties, const std::string& ns) {
            document::is_element(paragraph->parent, ns, "body");
 }
 
-void add_section_relationship_ids(const standalone_plan& plan, std::size_t part,
+void add_section_relationship_ids(const standalone::run_changes& plan, std::size_t part,
                                   std::set<std::string>& ids) {
-    const standalone_part& p = plan.parts[part];
+    const standalone::part_changes& p = plan.parts[part];
     if (p.final_section) plan.sections.add_relationship_ids(*p.final_section, ids);
     // What its first section inherits: named by the first section break it holds, if any.
     if (!p.first_section) return;

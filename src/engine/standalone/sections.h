@@ -19,7 +19,7 @@ namespace quirelane::engine::standalone {
 class section_census final : public census_rule {
   public:
     void element(const met_element& e) override;
-    void plan(const part_layout& layout, standalone_plan& plan) override;
+    void decide_changes(const part_layout& layout, standalone::run_changes& plan) override;
 
     // Whether the first pass is to build this element alone for it: the section properties of
     // a paragraph standing in the body.
@@ -39,12 +39,13 @@ class section_census final : public census_rule {
 
 class section_editor final : public element_rule {
   public:
-    section_editor(const standalone_plan& plan, std::string ns) : plan_(plan), ns_(std::move(ns)) {}
+    section_editor(const standalone::run_changes& plan, std::string ns)
+        : plan_(plan), ns_(std::move(ns)) {}
     void begin_part(std::size_t part) override;
     bool ended(const built_element& e) override;
 
   private:
-    const standalone_plan& plan_;
+    const standalone::run_changes& plan_;
     std::string ns_;
     std::size_t part_ = 0;
     bool placed_ = false;
@@ -56,7 +57,7 @@ bool ends_body_section(const xmlNode* properties, const std::string& ns);
 
 // Adds to `ids` the relationships the section properties of part `part` name beyond its body:
 // those it ends with, and those its first section break inherits.
-void add_section_relationship_ids(const standalone_plan& plan, std::size_t part,
+void add_section_relationship_ids(const standalone::run_changes& plan, std::size_t part,
                                   std::set<std::string>& ids);
 
 }  // namespace quirelane::engine::standalone

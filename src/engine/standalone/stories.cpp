@@ -4,8 +4,8 @@
 
 #include "document/limits.h"
 #include "document/package/entry_pipe.h"
+#include "document/package/part_names.h"
 #include "document/wordml/package_manifest.h"
-#include "document/wordml/part_names.h"
 #include "document/wordml/rewritten_relationships.h"
 #include "document/xml/part_text.h"
 #include "document/xml/xml_names.h"
@@ -45,7 +45,7 @@ void put(document::copy_changes& changes, const std::string& name, std::string b
 }  // namespace
 
 story_parts::story_parts(const document::zip_package& package, const document::zip_entry& main_part,
-                         const standalone_plan& plan, const body_plan& body,
+                         const standalone::run_changes& plan, const body_survey& body,
                          const stop_request& stop)
     : plan_(plan) {
     if (plan.bookmark_parts.empty()) return;

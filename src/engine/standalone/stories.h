@@ -10,8 +10,8 @@
 #include "document/package/package_writer.h"
 #include "document/package/text_store.h"
 #include "document/package/zip_package.h"
-#include "engine/run_plan.h"
-#include "engine/standalone/plan.h"
+#include "engine/run_survey.h"
+#include "engine/standalone/run_changes.h"
 
 namespace quirelane::engine::standalone {
 
@@ -22,7 +22,8 @@ class story_parts {
   public:
     // Throws quirelane::error when a story is damaged, quirelane::stopped once `stop` says so.
     story_parts(const document::zip_package& package, const document::zip_entry& main_part,
-                const standalone_plan& plan, const body_plan& body, const stop_request& stop);
+                const standalone::run_changes& plan, const body_survey& body,
+                const stop_request& stop);
 
     // Edits the stories part `part` keeps (by `changes`, the part's changes so far) whose links
     // lead to another part, with hyperlinks to a file given relationships of `hyperlink_type`.
@@ -44,7 +45,7 @@ class story_parts {
                                            const document::zip_entry& entry,
                                            const stop_request& stop);
 
-    const standalone_plan& plan_;
+    const standalone::run_changes& plan_;
     std::vector<std::string> files_;  // by part
     std::vector<story> stories_;
     document::text_store texts_;

@@ -20,7 +20,7 @@ void use_census::element(const met_element& e) {
     }
 }
 
-void use_census::plan(const part_layout& layout, standalone_plan& plan) {
+void use_census::decide_changes(const part_layout& layout, standalone::run_changes& plan) {
     std::vector<std::size_t> first_elements;
     for (std::size_t k = 0; k < layout.count(); ++k)
         first_elements.push_back(layout.first_element(k));

@@ -16,7 +16,7 @@ namespace quirelane::engine::standalone {
 class use_census final : public census_rule {
   public:
     void element(const met_element& e) override;
-    void plan(const part_layout& layout, standalone_plan& plan) override;
+    void decide_changes(const part_layout& layout, standalone::run_changes& plan) override;
 
   private:
     part_uses uses_;

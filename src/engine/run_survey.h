@@ -27,7 +27,7 @@ struct planned_part {
 
 // What a run learns of its source's body before it writes anything, in one pass that keeps no
 // element but the body's own section properties.
-struct body_plan {
+struct body_survey {
     // The number of the body's elements.
     std::size_t total = 0;
     // The parts in order: part k holds the elements from its first to the next part's first.
@@ -72,15 +72,15 @@ struct cut_rule {
 };
 
 // The plan of a run with the document it was made from.
-struct run_plan {
+struct run_survey {
     // The document, its body empty: the rest of the main part, the package and the styles.
     document::wordml_document document;
-    body_plan body;
+    body_survey body;
 };
 
 // What else reads the body in the same pass: another observer of its elements, and elements of
 // it built alone for that reader (see document::child_stream).
-struct plan_extension {
+struct survey_extension {
     document::child_observer* observer = nullptr;
     std::function<bool(int depth, std::string_view local_name, std::string_view ns)> capture;
     std::function<void(document::xml_node_ptr element)> take_captured;
@@ -92,7 +92,8 @@ struct plan_extension {
 // from its first paragraph with text, or as `naming` says, and the extension of the source's
 // kind of package (document::part_extension). Throws quirelane::error when the document cannot
 // be read, quirelane::stopped once `stop` says so.
-run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
-                  const plan_extension& extension = {}, const part_naming& naming = {});
+run_survey survey_run(document::wordml_package package, const cut_rule& rule,
+                      const stop_request& stop, const survey_extension& extension = {},
+                      const part_naming& naming = {});
 
 }  // namespace quirelane::engine

@@ -16,10 +16,9 @@
 #include "engine/standalone/kept_sections.h"
 #include "engine/standalone/part_uses.h"
 
-namespace quirelane::engine {
-namespace standalone {
+namespace quirelane::engine::standalone {
+
 class numbering_source;
-}
 
 // A list instance a part adds to its numbering part, so that its items show the numbers they
 // show in the source: a copy of the instance `like` (its level formats kept) that starts each
@@ -31,7 +30,7 @@ struct added_list {
 };
 
 // What a standalone run changes in each part, beyond its body's elements.
-struct standalone_part {
+struct part_changes {
     // Lists: added to the numbering part; the list instances the part's body names, each once,
     // in order (a set of its own for each part would take twice the room of a part that names
     // none).
@@ -54,11 +53,11 @@ struct standalone_part {
     std::vector<std::pair<std::string, std::string>> links;
 };
 
-// What a standalone run learns in its first pass and gives each part: see standalone_census.
+// What a standalone run learns in its first pass and gives each part: see census.
 // The second pass finds the elements it changes by their order among the elements of their
 // kind (see standalone::body_walk).
-struct standalone_plan {
-    std::vector<standalone_part> parts;
+struct run_changes {
+    std::vector<standalone::part_changes> parts;
     // Uses: what the body's elements refer to, told part by part.
     standalone::part_uses uses;
     // Sections: the body's section breaks, kept as text that outlives the main part's tree.
@@ -86,4 +85,4 @@ struct standalone_plan {
     std::map<std::string, std::size_t> bookmark_parts;
 };
 
-}  // namespace quirelane::engine
+}  // namespace quirelane::engine::standalone

@@ -1,4 +1,4 @@
-#include "document/wordml/part_names.h"
+#include "document/package/part_names.h"
 
 #include <vector>
 

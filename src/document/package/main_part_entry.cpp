@@ -1,4 +1,4 @@
-#include "document/wordml/main_part_entry.h"
+#include "document/package/main_part_entry.h"
 
 #include <libdeflate.h>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "document/wordml/style_list.h"
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 
@@ -99,14 +99,14 @@ struct break_case {
 
 void PrintTo(const break_case& c, std::ostream* out) { *out << c.what; }
 
-class break_plan_test : public ::testing::TestWithParam<break_case> {};
+class break_survey_test : public ::testing::TestWithParam<break_case> {};
 
-TEST_P(break_plan_test, begins_names_and_counts_each_part) {
+TEST_P(break_survey_test, begins_names_and_counts_each_part) {
     const break_case& c = GetParam();
     temp_dir dir;
     write_source(dir / "in.docx", c.body);
-    const body_plan plan =
-        plan_run(document::wordml_package::open(dir / "in.docx"), {.breaks = c.kind}, {}).body;
+    const body_survey plan =
+        survey_run(document::wordml_package::open(dir / "in.docx"), {.breaks = c.kind}, {}).body;
     std::vector<std::size_t> starts;
     std::vector<std::string> names;
     for (const auto& part : plan.parts) {
@@ -120,7 +120,7 @@ TEST_P(break_plan_test, begins_names_and_counts_each_part) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, break_plan_test,
+    cases, break_survey_test,
     ::testing::Values(
         break_case{"three merged letters, each ending in a section break but the last",
                    break_kind::section,
@@ -258,9 +258,9 @@ TEST_P(page_break_value_test, is_read_as_the_on_off_type_says) {
         if (name == "word/styles.xml") bytes = styles;
     }
     test::write_zip(dir / "in.docx", entries);
-    const body_plan plan =
-        plan_run(document::wordml_package::open(dir / "in.docx"), {.breaks = break_kind::page}, {})
-            .body;
+    const body_survey plan = survey_run(document::wordml_package::open(dir / "in.docx"),
+                                        {.breaks = break_kind::page}, {})
+                                 .body;
     std::vector<std::size_t> starts;
     for (const auto& part : plan.parts) starts.push_back(part.first_element);
     const std::vector<std::size_t> expected =
@@ -288,8 +288,8 @@ TEST(break_plan, counts_the_paragraphs_that_break) {
     const auto census = document::read_style_census(dir / "in.docx");
     EXPECT_EQ(census.section_breaks.breaks, 2u);
     EXPECT_EQ(census.page_breaks.breaks, 2u);
-    EXPECT_EQ(plan_run(document::wordml_package::open(dir / "in.docx"),
-                       {.breaks = break_kind::section}, {})
+    EXPECT_EQ(survey_run(document::wordml_package::open(dir / "in.docx"),
+                         {.breaks = break_kind::section}, {})
                   .body.cuts,
               2u);
 }
@@ -298,9 +298,9 @@ TEST(style_plan, cuts_before_a_paragraph_of_any_of_its_styles) {
     temp_dir dir;
     write_source(dir / "in.docx", para("Intro") + para("One", "Chapter") + para("text") +
                                       para("Appendix", "Plain") + para("Two", "Chapter"));
-    const body_plan plan = plan_run(document::wordml_package::open(dir / "in.docx"),
-                                    {.style_ids = {"Chapter", "Plain"}}, {})
-                               .body;
+    const body_survey plan = survey_run(document::wordml_package::open(dir / "in.docx"),
+                                        {.style_ids = {"Chapter", "Plain"}}, {})
+                                 .body;
     std::vector<std::size_t> starts;
     for (const auto& part : plan.parts) starts.push_back(part.first_element);
     EXPECT_EQ(starts, (std::vector<std::size_t>{0, 1, 3, 4}));

@@ -11,7 +11,7 @@
 
 #include "document/package/block_deflater.h"
 #include "document/package/function_source.h"
-#include "document/xml/xml_parser.h"
+#include "document/piece_source.h"
 
 namespace quirelane::document {
 

@@ -1,7 +1,7 @@
 // The plan of a run: where its parts begin and what they are called, read in one pass that
 // keeps no element of the body.
 
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +21,19 @@ using test::temp_dir;
 const std::vector<std::pair<std::string, std::string>> styles = {{"Normal", "Normal"},
                                                                  {"Heading1", "heading 1"}};
 
-body_plan plan_of(const std::string& body, const cut_rule& rule = {.style_ids = {"Heading1"}}) {
+body_survey survey_of(const std::string& body, const cut_rule& rule = {.style_ids = {"Heading1"}}) {
     temp_dir dir;
     test::write_docx(dir / "in.docx", body, styles);
-    return plan_run(document::wordml_package::open(dir / "in.docx"), rule, {}).body;
+    return survey_run(document::wordml_package::open(dir / "in.docx"), rule, {}).body;
 }
 
-std::vector<std::string> names_of(const body_plan& plan) {
+std::vector<std::string> names_of(const body_survey& plan) {
     std::vector<std::string> names;
     for (const auto& part : plan.parts) names.push_back(part.file_name);
     return names;
 }
 
-std::vector<std::size_t> starts_of(const body_plan& plan) {
+std::vector<std::size_t> starts_of(const body_survey& plan) {
     std::vector<std::size_t> starts;
     for (const auto& part : plan.parts) starts.push_back(part.first_element);
     return starts;
@@ -59,7 +59,7 @@ void PrintTo(const naming_case& c, std::ostream* out) { *out << c.what; }
 class plan_naming_test : public ::testing::TestWithParam<naming_case> {};
 
 TEST_P(plan_naming_test, begins_and_names_each_part) {
-    const body_plan plan = plan_of(GetParam().body);
+    const body_survey plan = survey_of(GetParam().body);
     EXPECT_EQ(starts_of(plan), GetParam().starts);
     EXPECT_EQ(names_of(plan), GetParam().names);
 }
@@ -122,11 +122,11 @@ class plan_marker_test : public ::testing::TestWithParam<marker_case> {};
 
 TEST_P(plan_marker_test, range_starts_go_with_the_cut_after_them_and_make_no_part_alone) {
     const marker_case& c = GetParam();
-    const body_plan plan = plan_of(
+    const body_survey plan = survey_of(
         c.body, {.style_ids = {"Heading1"}, .breaks = c.breaks, .starts_go_with_cut = true});
     EXPECT_EQ(starts_of(plan), c.starts);
     EXPECT_EQ(names_of(plan), c.names);
-    EXPECT_EQ(starts_of(plan_of(c.body, {.style_ids = {"Heading1"}, .breaks = c.breaks})),
+    EXPECT_EQ(starts_of(survey_of(c.body, {.style_ids = {"Heading1"}, .breaks = c.breaks})),
               c.default_starts);
 }
 
@@ -195,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {0, 2}}),
     [](const auto& info) { return test::case_name(info.index, info.param.what); });
 
-TEST(run_plan, counts_every_element_and_keeps_the_bodys_own_section_properties_continuous) {
-    const body_plan plan =
-        plan_of(para("A", "Heading1") + "<w:tbl/>" + para("B", "Heading1") + "<w:sectPr/>");
+TEST(run_survey, counts_every_element_and_keeps_the_bodys_own_section_properties_continuous) {
+    const body_survey plan =
+        survey_of(para("A", "Heading1") + "<w:tbl/>" + para("B", "Heading1") + "<w:sectPr/>");
     EXPECT_EQ(plan.total, 4u);
     EXPECT_EQ(plan.body_section_properties,
               (std::vector<std::string>{"<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"}));
@@ -220,8 +220,8 @@ TEST_P(plan_style_list_test, is_the_census_list) {
     temp_dir dir;
     test::write_docx(dir / "in.docx", GetParam().body,
                      {{"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Boxed", "Boxed"}});
-    const run_plan plan =
-        plan_run(document::wordml_package::open(dir / "in.docx"), {.style_ids = {"Heading1"}}, {});
+    const run_survey plan = survey_run(document::wordml_package::open(dir / "in.docx"),
+                                       {.style_ids = {"Heading1"}}, {});
     const auto listed =
         document::style_list_names(plan.document.styles(), plan.body.listed_style_ids);
     EXPECT_EQ(listed, GetParam().names);

@@ -1,4 +1,4 @@
-#include "engine/run_plan.h"
+#include "engine/run_survey.h"
 
 #include <optional>
 
@@ -25,12 +25,12 @@ constexpr std::size_t held_paragraph_text = 64 * 1024;
 // first w:pStyle with a w:val below it names the target; it names its part when it is the
 // part's first paragraph with text. Only the text of paragraphs that may name a part is looked
 // at, and only as much of it as can still change the name.
-class plan_observer final : public document::child_observer {
+class survey_observer final : public document::child_observer {
   public:
-    plan_observer(body_plan& plan, const cut_rule& rule,
-                  const document::page_break_styles& page_styles,
-                  const document::outline_styles& outlines, std::string_view extension,
-                  const stop_request& stop)
+    survey_observer(body_survey& plan, const cut_rule& rule,
+                    const document::page_break_styles& page_styles,
+                    const document::outline_styles& outlines, std::string_view extension,
+                    const stop_request& stop)
         : plan_(plan),
           rule_(rule),
           page_styles_(page_styles),
@@ -211,7 +211,7 @@ class plan_observer final : public document::child_observer {
         }
     }
 
-    body_plan& plan_;
+    body_survey& plan_;
     const cut_rule& rule_;
     const document::page_break_styles& page_styles_;
     const document::outline_styles& outlines_;
@@ -278,25 +278,26 @@ class both_observers final : public document::child_observer {
 
 }  // namespace
 
-run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
-                  const plan_extension& extension, const part_naming& naming) {
-    body_plan plan;
+run_survey survey_run(document::wordml_package package, const cut_rule& rule,
+                      const stop_request& stop, const survey_extension& extension,
+                      const part_naming& naming) {
+    body_survey plan;
     const document::page_break_styles page_styles(package.styles);
     const document::outline_styles outlines(package.styles);
     const std::string extension_name(document::part_extension(package));
-    plan_observer observer(plan, rule, page_styles, outlines, extension_name, stop);
+    survey_observer observer(plan, rule, page_styles, outlines, extension_name, stop);
     // The fields a cut crosses are found from the parts the plan has found.
     field_crossings fields(plan);
-    both_observers plan_and_fields(observer, fields);
+    both_observers survey_and_fields(observer, fields);
     // Names beyond the usual are found after the plan has seen each element.
     std::optional<part_namer> namer;
     std::optional<both_observers> planned_and_named;
     if (!naming.is_usual()) {
-        planned_and_named.emplace(plan_and_fields, namer.emplace(naming, plan));
+        planned_and_named.emplace(survey_and_fields, namer.emplace(naming, plan));
     }
     document::child_observer& planned =
         planned_and_named ? static_cast<document::child_observer&>(*planned_and_named)
-                          : plan_and_fields;
+                          : survey_and_fields;
     std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;
