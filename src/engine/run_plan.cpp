@@ -251,6 +251,29 @@ class both_observers final : public document::child_observer {
     document::child_observer& second_;
 };
 
+// Marks the body's elements that hold a w:sectPr below them, and those that are one.
+class section_finder final : public document::child_observer {
+  public:
+    explicit section_finder(body_plan& plan) : plan_(plan) {}
+    void parent_started(std::string_view ns) override { ns_ = std::string(ns); }
+    void start(int depth, std::string_view local_name, std::string_view ns,
+               const document::sax_attributes&) override {
+        const bool section = local_name == "sectPr" && ns == ns_;
+        if (depth == 0) {
+            plan_.holds_sections.push_back(false);
+            plan_.body_section.push_back(section);
+        } else if (section) {
+            plan_.holds_sections.back() = true;
+        }
+    }
+    void end(int, std::string_view, std::string_view) override {}
+    void text(int, std::string_view) override {}
+
+  private:
+    body_plan& plan_;
+    std::string ns_;
+};
+
 }  // namespace
 
 run_plan plan_run(document::wordml_package package, const cut_rule& rule, const stop_request& stop,
@@ -261,11 +284,14 @@ run_plan plan_run(document::wordml_package package, const cut_rule& rule, const 
     // The fields a cut crosses are found from the parts the plan has found.
     field_crossings fields(plan);
     both_observers plan_and_fields(observer, fields);
+    section_finder sections(plan);
+    both_observers planned(plan_and_fields, sections);
     std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;
-    body.observer = &plan_and_fields;
-    if (extension.observer) body.observer = &both.emplace(plan_and_fields, *extension.observer);
+    body.observer = &planned;
+    body.offsets = &plan.offsets;
+    if (extension.observer) body.observer = &both.emplace(planned, *extension.observer);
     body.capture = extension.capture;
     body.take_captured = extension.take_captured;
     // Only the body's own section properties are built: every part ends with them.
