@@ -95,7 +95,9 @@ TEST(body_slicer, copies_each_element_as_it_stands_in_any_pieces) {
             EXPECT_EQ(slicer.opening(), opening);
             ASSERT_EQ(r.elements.size(), elements.size());
             for (std::size_t k = 0; k < elements.size(); ++k) {
-                if (!build.contains(k)) EXPECT_EQ(r.elements[k], elements[k]) << k;
+                if (!build.contains(k)) {
+                    EXPECT_EQ(r.elements[k], elements[k]) << k;
+                }
             }
             if (build.contains(1)) {
                 EXPECT_EQ(r.elements[1], "<w:p x:b=\"'\"><w:pPr><w:sectPr/></w:pPr></w:p>");
