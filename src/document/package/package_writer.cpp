@@ -10,8 +10,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <thread>
 
+#include "document/cores.h"
 #include "document/error.h"
 #include "document/package/function_source.h"
 #include "document/package/output_file_source.h"
@@ -34,9 +34,8 @@ constexpr std::size_t block_bytes = 256 << 10;
 // Threads that deflate a large main part beside the one writing it: one per other core.
 constexpr std::size_t max_block_helpers = 3;
 
-// Counted once: the count reads a file of the system's each time it is asked.
 main_part_deflation main_part_deflation_here() {
-    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = available_cores();
     return {static_cast<int>(main_part_deflate_level), one_call_bytes, block_bytes,
             std::min(cores - 1, max_block_helpers)};
 }
