@@ -84,14 +84,14 @@ bool body_slicer::next(std::string_view& piece) {
             advance(gap.size());
             if (at_ != start) continue;
             if (!held_start_) throw error(changed_source_description);
-            built_ = receiver_.element_begins(element_);
+            reading_ = receiver_.element_begins(element_);
             phase_ = phase::element;
             held_start_ = false;
-            if (built_) {
+            if (reading_ == element_reading::built) {
                 piece = held_;
                 return true;
             }
-            receiver_.copy(held_);
+            if (reading_ == element_reading::copied) receiver_.copy(held_);
             continue;
         }
         // The element, to its end.
@@ -103,13 +103,26 @@ bool body_slicer::next(std::string_view& piece) {
             ++element_;
             phase_ = phase::gap;
         }
-        if (built_) {
+        if (reading_ == element_reading::built) {
             built_unchecked_ = ended;
             piece = bytes;
             return true;
         }
-        receiver_.copy(bytes);
-        if (ended) receiver_.element_copied();
+        if (reading_ == element_reading::copied) {
+            receiver_.copy(bytes);
+            if (ended) receiver_.element_copied();
+            continue;
+        }
+        held_ += bytes;
+        if (!ended) continue;
+        if (receiver_.edit(held_)) {
+            receiver_.element_copied();
+            continue;
+        }
+        // Built after all.
+        built_unchecked_ = true;
+        piece = held_;
+        return true;
     }
 }
 

@@ -10,13 +10,20 @@
 
 namespace quirelane::engine {
 
+// How an element of the body is read: copied as it stands, its bytes edited whole (or built,
+// when the edit cannot read them), or built (its bytes go to the parser, which hands it to the
+// writer as a built child).
+enum class element_reading { copied, edited, built };
+
 // What the copying of the body's elements as they stand tells the part writer.
 class slice_receiver {
   public:
     virtual ~slice_receiver() = default;
-    // Element `index` of the body begins. Returns whether it is built (its bytes then go to the
-    // parser, which hands it to the writer as a built child) rather than copied.
-    virtual bool element_begins(std::size_t index) = 0;
+    // Element `index` of the body begins: how it is read.
+    virtual element_reading element_begins(std::size_t index) = 0;
+    // The whole bytes of an element to edit. False when they are not edited: the element is
+    // built instead.
+    virtual bool edit(std::string_view element) = 0;
     // The next bytes of the element being copied, as they stand in the main part.
     virtual void copy(std::string_view bytes) = 0;
     // The element being copied is complete.
@@ -59,9 +66,10 @@ class body_slicer {
     std::string_view piece_;  // what is left of the inflated piece
     std::uint64_t at_ = 0;    // the part's position of piece_'s first byte
     std::size_t element_ = 0;
-    bool built_ = false;            // the element being read is built
+    element_reading reading_ = element_reading::copied;  // the element being read
     bool built_unchecked_ = false;  // a built element ended: the parser must have handed it out
-    // From the last '<' before the element's start position, while it is looked for.
+    // From the last '<' before the element's start position, while it is looked for; the whole
+    // element being edited.
     std::string held_;
     bool held_start_ = false;
     std::string opening_;

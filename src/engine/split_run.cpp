@@ -12,6 +12,7 @@
 #include "document/wordml/external_targets.h"
 #include "document/wordml/main_part_template.h"
 #include "document/wordml/package_selection.h"
+#include "document/wordml/section_bytes.h"
 #include "document/wordml/section_properties.h"
 #include "document/wordml/style_list.h"
 #include "document/wordml/styles.h"
@@ -136,18 +137,34 @@ class part_writer final : public document::child_observer,
     }
 
     // The elements come through `slicer`, which copies them as they stand in the source.
-    void copy_through(const body_slicer& slicer) { opening_ = &slicer.opening(); }
+    // Sections are made continuous on the elements' bytes where `prefix` alone names the
+    // main namespace in the body; none: they are built.
+    void copy_through(const body_slicer& slicer, std::optional<std::string> prefix) {
+        opening_ = &slicer.opening();
+        section_prefix_ = std::move(prefix);
+    }
 
-    bool element_begins(std::size_t index) override {
+    element_reading element_begins(std::size_t index) override {
         // The parser has read the body's start.
         if (ns_.empty() || index != index_) {
             throw error("the body's elements cannot be copied as they stand");
         }
         begin_element(plan_.body_section[index]);
-        // The elements an edit may change are built: the sections made continuous, and at a
-        // part's beginning, the page break it opens without.
-        return !skipping_ &&
-               (plan_.holds_sections[index] || (leading_break_ && leading_break_->looking()));
+        if (skipping_) return element_reading::copied;
+        // At a part's beginning, the page break it opens without.
+        if (leading_break_ && leading_break_->looking()) return element_reading::built;
+        if (!plan_.holds_sections[index]) return element_reading::copied;
+        // Sections are made continuous on the bytes of an element of usual size.
+        const auto& offsets = plan_.offsets;
+        return section_prefix_ && offsets.ends[index] - offsets.starts[index] <= edited_bytes
+                   ? element_reading::edited
+                   : element_reading::built;
+    }
+    bool edit(std::string_view element) override {
+        auto edited = document::sections_made_continuous(element, *section_prefix_);
+        if (!edited) return false;
+        if (!skipping_) pipeline_.append(*edited);
+        return true;
     }
     void copy(std::string_view bytes) override {
         if (!skipping_) pipeline_.append(bytes);
@@ -269,12 +286,40 @@ class part_writer final : public document::child_observer,
     std::optional<leading_page_break_remover> leading_break_;
     std::string ns_;
     const std::string* opening_ = nullptr;  // reading through a body_slicer: the source's opening
+    std::optional<std::string> section_prefix_;
+    // An element holding sections is edited as bytes up to this size, held whole meanwhile.
+    static constexpr std::uint64_t edited_bytes = 1 << 20;
     std::size_t index_ = 0;
     std::size_t next_part_ = 0;
     bool skipping_ = false;
     bool open_ = false;
     std::deque<notice> notices_;
 };
+
+// The one prefix the main namespace has where the body stands, which an element's bytes then
+// name it with unless they declare namespaces of their own; none when the body sees it under
+// two names, or as the default namespace.
+std::optional<std::string> main_namespace_prefix(const document::wordml_document& d) {
+    std::vector<const xmlNs*> declared;
+    for (const xmlNode* n = d.body(); n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+        for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) declared.push_back(ns);
+    }
+    const auto prefix_of = [](const xmlNs* ns) {
+        return ns->prefix ? std::string(document::as_view(ns->prefix)) : std::string();
+    };
+    std::optional<std::string> prefix;
+    for (const xmlNs* ns : declared) {
+        if (!ns->href || document::as_view(ns->href) != d.main_namespace()) continue;
+        if (prefix) return std::nullopt;
+        prefix = prefix_of(ns);
+    }
+    if (!prefix || prefix->empty()) return std::nullopt;
+    // Declared once for the main namespace, and never for another.
+    const auto uses = std::count_if(declared.begin(), declared.end(),
+                                    [&](const xmlNs* ns) { return prefix_of(ns) == *prefix; });
+    if (uses != 1) return std::nullopt;
+    return prefix;
+}
 
 // Whether the second reading may copy the body's elements as they stand: the first found where
 // each stands, and only elements of their own need a tree (the sections made continuous, a
@@ -370,7 +415,7 @@ void run_process(const run_request& request) {
                         [&](const document::piece_source& inflated) {
                             body_slicer slicer(inflated, plan.body.offsets,
                                                main_part.after_body_content(), writer);
-                            writer.copy_through(slicer);
+                            writer.copy_through(slicer, main_namespace_prefix(plan.document));
                             plan.document.read_body_from(
                                 [&slicer](std::string_view& piece) { return slicer.next(piece); },
                                 body);

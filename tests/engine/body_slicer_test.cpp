@@ -31,15 +31,24 @@ document::piece_source in_pieces(const std::string& part, std::size_t size) {
     };
 }
 
-// Builds the elements it is told to, copies the others.
+// Builds the elements it is told to, edits those it is told to (and builds them when the edit
+// refuses them), copies the others.
 struct receiver : slice_receiver {
     std::set<std::size_t> build;
+    std::set<std::size_t> edit_them;
+    std::set<std::size_t> refuse_edit;
     std::vector<std::string> elements;
     std::size_t done = 0;
-    bool element_begins(std::size_t index) override {
+    element_reading element_begins(std::size_t index) override {
         EXPECT_EQ(index, done);
         elements.emplace_back();
-        return build.contains(index);
+        if (build.contains(index)) return element_reading::built;
+        return edit_them.contains(index) ? element_reading::edited : element_reading::copied;
+    }
+    bool edit(std::string_view element) override {
+        if (refuse_edit.contains(done)) return false;
+        elements.back() = "edited " + std::string(element);
+        return true;
     }
     void copy(std::string_view bytes) override { elements.back() += bytes; }
     void element_copied() override { ++done; }
@@ -74,13 +83,21 @@ TEST(body_slicer, copies_each_element_as_it_stands_in_any_pieces) {
         first.offsets = &offsets;
         document::parse_streaming_children(in_pieces(part, part.size()), "d.xml", first);
     }
-    for (const std::set<std::size_t>& build : {std::set<std::size_t>{}, std::set<std::size_t>{1},
-                                               std::set<std::size_t>{0, 1, 3, 4, 5}}) {
+    struct readings {
+        std::set<std::size_t> build, edit, refuse_edit;
+    };
+    for (const readings& reading :
+         {readings{}, readings{{1}, {}, {}}, readings{{0, 1, 3, 4, 5}, {}, {}},
+          readings{{0}, {1, 3, 4}, {3}}}) {
         for (const std::size_t size : {1, 2, 3, 5, 64, 1000, 100000}) {
-            SCOPED_TRACE(testing::Message()
-                         << size << " byte pieces, " << build.size() << " built");
+            SCOPED_TRACE(testing::Message() << size << " byte pieces, " << reading.build.size()
+                                            << " built, " << reading.edit.size() << " edited");
             receiver r;
-            r.build = build;
+            r.build = reading.build;
+            r.edit_them = reading.edit;
+            r.refuse_edit = reading.refuse_edit;
+            std::set<std::size_t> build = reading.build;
+            build.insert(reading.refuse_edit.begin(), reading.refuse_edit.end());
             const document::piece_source inflated = in_pieces(part, size);
             body_slicer slicer(inflated, offsets, "</w:body></w:document>", r);
             document::child_stream second;
@@ -95,9 +112,9 @@ TEST(body_slicer, copies_each_element_as_it_stands_in_any_pieces) {
             EXPECT_EQ(slicer.opening(), opening);
             ASSERT_EQ(r.elements.size(), elements.size());
             for (std::size_t k = 0; k < elements.size(); ++k) {
-                if (!build.contains(k)) {
-                    EXPECT_EQ(r.elements[k], elements[k]) << k;
-                }
+                if (build.contains(k)) continue;
+                EXPECT_EQ(r.elements[k], (reading.edit.contains(k) ? "edited " : "") + elements[k])
+                    << k;
             }
             if (build.contains(1)) {
                 EXPECT_EQ(r.elements[1], "<w:p x:b=\"'\"><w:pPr><w:sectPr/></w:pPr></w:p>");

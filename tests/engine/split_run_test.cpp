@@ -370,8 +370,9 @@ TEST(split_run, never_writes_over_the_source_under_any_path) {
 }
 
 // A part holds the body's elements as the source's bytes hold them, after the source's own
-// beginning up to its body's start tag: only an element that an edit changes (its sections made
-// continuous, the page break a part opens without) is built and written as libxml2 writes it.
+// beginning up to its body's start tag: an element's sections are made continuous on its bytes,
+// and only an element that the page break a part opens without may change is built and written
+// as libxml2 writes it.
 struct standing_case {
     const char* what;
     std::string opening;  // the main part up to its body's start tag, included
@@ -434,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
              "<w:r><w:t><![CDATA[<Chapter>]]></w:t></w:r></w:p>",
              "<w:tbl/>", "<y:q xmlns:z=\"urn:z\"><z:e\r\n/><w:p></w:p></y:q>"},
             {{0}, {1, 2, 3}}},
-        standing_case{"a_section_break_inside_is_written_anew",
+        standing_case{"a_section_break_inside_is_edited_where_it_stands",
                       declared_with_crlf + "<w:body>",
                       "",
                       {"<w:p><w:r><w:t>&#65;</w:t></w:r></w:p>",
@@ -443,8 +444,8 @@ INSTANTIATE_TEST_SUITE_P(
                        heading, "<w:p><w:r><w:t>&#67;</w:t></w:r></w:p>"},
                       {{0, 1}, {2, 3}},
                       {{1,
-                        "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/></w:sectPr></w:pPr>"
-                        "<w:r><w:t>B</w:t></w:r></w:p>"}}},
+                        "<w:p><w:pPr><w:sectPr ><w:type w:val='continuous'/></w:sectPr></w:pPr>"
+                        "<w:r><w:t>&#66;</w:t></w:r></w:p>"}}},
         standing_case{
             "the_page_break_a_part_opens_without",
             declared_with_crlf + "<w:body>",
