@@ -326,7 +326,8 @@ std::optional<std::string> main_namespace_prefix(const document::wordml_document
 // leading page break). A field that a cut crosses is mended across the whole body, and a part
 // standing alone edits more: those read every element as a tree.
 bool copies_elements(const run_request& request, const body_plan& plan) {
-    return !request.standalone && !plan.fields_cross_cuts && plan.offsets.exact &&
+    // A body without elements (<w:body/> among them) has nothing to copy.
+    return plan.total > 0 && !request.standalone && !plan.fields_cross_cuts && plan.offsets.exact &&
            plan.offsets.ends.size() == plan.total && plan.holds_sections.size() == plan.total &&
            plan.body_section.size() == plan.total;
 }

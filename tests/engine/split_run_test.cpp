@@ -458,6 +458,22 @@ INSTANTIATE_TEST_SUITE_P(
             true}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A body without elements writes no part, however its start tag ends.
+TEST(split_run, a_body_without_elements_writes_no_part) {
+    for (const std::string body :
+         {"<w:body/>", "<w:body></w:body>", "<w:body> <!-- x --> </w:body>"}) {
+        temp_dir dir;
+        test::write_docx(dir / "in.docx", para("x"), report_styles);
+        test::replace_entry(dir / "in.docx", "word/document.xml",
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"" +
+                                std::string(test::w_ns) + "\">" + body + "</w:document>");
+        std::filesystem::create_directory(dir / "out");
+        const auto r = split(dir / "in.docx", dir / "out", "Heading 1");
+        EXPECT_FALSE(r.failure) << body << ": " << *r.failure;
+        EXPECT_EQ(r.finished_count, 0) << body;
+    }
+}
+
 // A main part in another encoding than UTF-8 gives no positions to copy its elements from: it
 // is read as a tree, as libxml2 writes it in UTF-8.
 TEST(split_run, a_main_part_not_in_utf8_is_written_as_libxml2_writes_it) {
