@@ -313,10 +313,15 @@ std::uint64_t input_position(void* parser_context) {
 #if LIBXML_VERSION >= 21500 && defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#elif LIBXML_VERSION >= 21500 && defined(_MSC_VER)
+#pragma warning(push)
+#pragma warning(disable : 4996)
 #endif
     const long at = xmlByteConsumed(static_cast<xmlParserCtxt*>(parser_context));
 #if LIBXML_VERSION >= 21500 && defined(__GNUC__)
 #pragma GCC diagnostic pop
+#elif LIBXML_VERSION >= 21500 && defined(_MSC_VER)
+#pragma warning(pop)
 #endif
     return at < 0 ? UINT64_MAX : static_cast<std::uint64_t>(at);
 }
