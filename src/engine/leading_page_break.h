@@ -26,6 +26,8 @@ class leading_page_break_remover {
     void element_started(xmlNode* element);
     // False when the element is left out.
     bool element_ended(xmlNode* element);
+    // Whether the page break may still come: the elements that follow must be built.
+    bool looking() const { return looking_ || emptied_run_; }
 
   private:
     bool main(const xmlNode* element) const;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "document/cores.h"
 #include "document/error.h"
 #include "document/thread_name.h"
 
@@ -38,7 +39,7 @@ struct part_pipeline::part {
 };
 
 std::size_t part_pipeline::default_writers() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, max_writers);
+    return std::clamp<std::size_t>(document::available_cores(), 1, max_writers);
 }
 
 part_pipeline::part_pipeline(const document::zip_package& source,

@@ -49,7 +49,8 @@ class part_pipeline {
     part_pipeline(const part_pipeline&) = delete;
     part_pipeline& operator=(const part_pipeline&) = delete;
 
-    // One writing thread per core, and at least one.
+    // One writing thread per core the process may run on (document::available_cores), and at
+    // least one.
     static std::size_t default_writers();
 
     // Begins the next part, to be saved as `file_name`, with `changes` to the other entries.

@@ -276,6 +276,29 @@ class both_observers final : public document::child_observer {
     document::child_observer& second_;
 };
 
+// Marks the body's elements that hold a w:sectPr below them, and those that are one.
+class section_finder final : public document::child_observer {
+  public:
+    explicit section_finder(body_survey& plan) : plan_(plan) {}
+    void parent_started(std::string_view ns) override { ns_ = std::string(ns); }
+    void start(int depth, std::string_view local_name, std::string_view ns,
+               const document::sax_attributes&) override {
+        const bool section = local_name == "sectPr" && ns == ns_;
+        if (depth == 0) {
+            plan_.holds_sections.push_back(false);
+            plan_.body_section.push_back(section);
+        } else if (section) {
+            plan_.holds_sections.back() = true;
+        }
+    }
+    void end(int, std::string_view, std::string_view) override {}
+    void text(int, std::string_view) override {}
+
+  private:
+    body_survey& plan_;
+    std::string ns_;
+};
+
 }  // namespace
 
 run_survey survey_run(document::wordml_package package, const cut_rule& rule,
@@ -289,19 +312,22 @@ run_survey survey_run(document::wordml_package package, const cut_rule& rule,
     // The fields a cut crosses are found from the parts the plan has found.
     field_crossings fields(plan);
     both_observers survey_and_fields(observer, fields);
+    // Where each element's sections are, for the parts copied as the source's bytes.
+    section_finder sections(plan);
+    both_observers surveyed(survey_and_fields, sections);
     // Names beyond the usual are found after the plan has seen each element.
     std::optional<part_namer> namer;
-    std::optional<both_observers> planned_and_named;
+    std::optional<both_observers> surveyed_and_named;
     if (!naming.is_usual()) {
-        planned_and_named.emplace(survey_and_fields, namer.emplace(naming, plan));
+        surveyed_and_named.emplace(surveyed, namer.emplace(naming, plan));
     }
     document::child_observer& planned =
-        planned_and_named ? static_cast<document::child_observer&>(*planned_and_named)
-                          : survey_and_fields;
+        surveyed_and_named ? static_cast<document::child_observer&>(*surveyed_and_named) : surveyed;
     std::optional<both_observers> both;
     document::element_serialiser serialiser;
     document::child_stream body;
     body.observer = &planned;
+    body.offsets = &plan.offsets;
     if (extension.observer) body.observer = &both.emplace(planned, *extension.observer);
     body.capture = extension.capture;
     body.take_captured = extension.take_captured;

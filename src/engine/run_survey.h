@@ -49,6 +49,12 @@ struct body_survey {
     // Whether a complex field is open where some part begins: only then does the second pass
     // look at fields.
     bool fields_cross_cuts = false;
+    // Where the body's elements stand in the main part's bytes, so that a part can hold them as
+    // they stand, and by element, whether it holds a w:sectPr below it (which a part edits) and
+    // whether it is one of the body's own.
+    document::child_offsets offsets;
+    std::vector<bool> holds_sections;
+    std::vector<bool> body_section;
 };
 
 // Where a run cuts the body: before every body-level paragraph whose first style reference (the

@@ -7,13 +7,17 @@
 #include <optional>
 
 #include "document/error.h"
+#include "document/limits.h"
+#include "document/package/entry_pipe.h"
 #include "document/wordml/external_targets.h"
 #include "document/wordml/main_part_template.h"
 #include "document/wordml/package_selection.h"
+#include "document/wordml/section_bytes.h"
 #include "document/wordml/section_properties.h"
 #include "document/wordml/style_list.h"
 #include "document/wordml/styles.h"
 #include "document/xml/xml_names.h"
+#include "engine/body_slicer.h"
 #include "engine/field_closing.h"
 #include "engine/leading_page_break.h"
 #include "engine/part_pipeline.h"
@@ -97,8 +101,12 @@ struct standalone_run {
 
 // The second reading of the body: each element, its sections made continuous, goes as text to
 // the part it belongs to, and a part is saved as soon as the next one begins. Progress and the
-// stop flag are looked at once per element, as the plan numbers them.
-class part_writer final : public document::child_observer, public document::child_text_sink {
+// stop flag are looked at once per element, as the plan numbers them. Read through a
+// body_slicer, the elements that nothing edits go as the bytes they stand in, and only the rest
+// are built.
+class part_writer final : public document::child_observer,
+                          public document::child_text_sink,
+                          public slice_receiver {
   public:
     part_writer(const run_request& request, const body_survey& plan,
                 const document::main_part_template& main_part, part_pipeline& pipeline,
@@ -123,17 +131,46 @@ class part_writer final : public document::child_observer, public document::chil
 
     void start(int depth, std::string_view local_name, std::string_view ns,
                const document::sax_attributes&) override {
-        if (depth != 0) return;
-        if (!request_.is_running.load()) throw stopped{};
-        // The body has more elements than it had when it was planned.
-        if (index_ >= plan_.total) throw error(changed_source_description);
-        if (next_part_ < plan_.parts.size() && plan_.parts[next_part_].first_element == index_) {
-            if (next_part_ > 0) complete_part();
-            begin_part(plan_.parts[next_part_++]);
-        }
-        // A body-level w:sectPr is one of those every part ends with, and is not repeated.
-        skipping_ = !plan_.body_section_properties.empty() && local_name == "sectPr" && ns == ns_;
+        // Copied elements begin as the slicer tells.
+        if (depth != 0 || opening_) return;
+        begin_element(local_name == "sectPr" && ns == ns_);
     }
+
+    // The elements come through `slicer`, which copies them as they stand in the source.
+    // Sections are made continuous on the elements' bytes where `prefix` alone names the
+    // main namespace in the body; none: they are built.
+    void copy_through(const body_slicer& slicer, std::optional<std::string> prefix) {
+        opening_ = &slicer.opening();
+        section_prefix_ = std::move(prefix);
+    }
+
+    element_reading element_begins(std::size_t index) override {
+        // The parser has read the body's start.
+        if (ns_.empty() || index != index_) {
+            throw error("the body's elements cannot be copied as they stand");
+        }
+        begin_element(plan_.body_section[index]);
+        if (skipping_) return element_reading::copied;
+        // At a part's beginning, the page break it opens without.
+        if (leading_break_ && leading_break_->looking()) return element_reading::built;
+        if (!plan_.holds_sections[index]) return element_reading::copied;
+        // Sections are made continuous on the bytes of an element of usual size.
+        const auto& offsets = plan_.offsets;
+        return section_prefix_ && offsets.ends[index] - offsets.starts[index] <= edited_bytes
+                   ? element_reading::edited
+                   : element_reading::built;
+    }
+    bool edit(std::string_view element) override {
+        auto edited = document::sections_made_continuous(element, *section_prefix_);
+        if (!edited) return false;
+        if (!skipping_) pipeline_.append(*edited);
+        return true;
+    }
+    void copy(std::string_view bytes) override {
+        if (!skipping_) pipeline_.append(bytes);
+    }
+    void element_copied() override { child_done(); }
+    std::size_t elements_done() const override { return index_; }
     void end(int, std::string_view, std::string_view) override {}
     void text(int, std::string_view) override {}
 
@@ -186,6 +223,19 @@ class part_writer final : public document::child_observer, public document::chil
     }
 
   private:
+    // A body element begins; `body_section`: it is a w:sectPr of the body's own.
+    void begin_element(bool body_section) {
+        if (!request_.is_running.load()) throw stopped{};
+        // The body has more elements than it had when it was planned.
+        if (index_ >= plan_.total) throw error(changed_source_description);
+        if (next_part_ < plan_.parts.size() && plan_.parts[next_part_].first_element == index_) {
+            if (next_part_ > 0) complete_part();
+            begin_part(plan_.parts[next_part_++]);
+        }
+        // A body-level w:sectPr is one of those every part ends with, and is not repeated.
+        skipping_ = !plan_.body_section_properties.empty() && body_section;
+    }
+
     // A progress notice waiting for the parts before its element's part to take their names.
     struct notice {
         std::size_t parts_before = 0;
@@ -204,7 +254,8 @@ class part_writer final : public document::child_observer, public document::chil
         if (fields_) fields_->begin_part(part_number());
         if (leading_break_) leading_break_->begin_part(part_number());
         open_ = true;
-        pipeline_.append(main_part_.before_body_content());
+        // Copied elements follow the source's own beginning, up to its body's start tag.
+        pipeline_.append(opening_ ? *opening_ : main_part_.before_body_content());
         if (standalone_) return;
         const auto& sections = plan_.body_section_properties;
         for (std::size_t s = 0; s + 1 < sections.size(); ++s) pipeline_.append(sections[s]);
@@ -234,12 +285,52 @@ class part_writer final : public document::child_observer, public document::chil
     std::optional<field_closing> fields_;  // every part's complex fields whole
     std::optional<leading_page_break_remover> leading_break_;
     std::string ns_;
+    const std::string* opening_ = nullptr;  // reading through a body_slicer: the source's opening
+    std::optional<std::string> section_prefix_;
+    // An element holding sections is edited as bytes up to this size, held whole meanwhile.
+    static constexpr std::uint64_t edited_bytes = 1 << 20;
     std::size_t index_ = 0;
     std::size_t next_part_ = 0;
     bool skipping_ = false;
     bool open_ = false;
     std::deque<notice> notices_;
 };
+
+// The one prefix the main namespace has where the body stands, which an element's bytes then
+// name it with unless they declare namespaces of their own; none when the body sees it under
+// two names, or as the default namespace.
+std::optional<std::string> main_namespace_prefix(const document::wordml_document& d) {
+    std::vector<const xmlNs*> declared;
+    for (const xmlNode* n = d.body(); n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+        for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) declared.push_back(ns);
+    }
+    const auto prefix_of = [](const xmlNs* ns) {
+        return ns->prefix ? std::string(document::as_view(ns->prefix)) : std::string();
+    };
+    std::optional<std::string> prefix;
+    for (const xmlNs* ns : declared) {
+        if (!ns->href || document::as_view(ns->href) != d.main_namespace()) continue;
+        if (prefix) return std::nullopt;
+        prefix = prefix_of(ns);
+    }
+    if (!prefix || prefix->empty()) return std::nullopt;
+    // Declared once for the main namespace, and never for another.
+    const auto uses = std::count_if(declared.begin(), declared.end(),
+                                    [&](const xmlNs* ns) { return prefix_of(ns) == *prefix; });
+    if (uses != 1) return std::nullopt;
+    return prefix;
+}
+
+// Whether the second reading may copy the body's elements as they stand: the first found where
+// each stands, and only elements of their own need a tree (the sections made continuous, a
+// leading page break). A field that a cut crosses is mended across the whole body, and a part
+// standing alone edits more: those read every element as a tree.
+bool copies_elements(const run_request& request, const body_survey& plan) {
+    // A body without elements (<w:body/> among them) has nothing to copy.
+    return plan.total > 0 && !request.standalone && !plan.fields_cross_cuts && plan.offsets.exact &&
+           plan.offsets.ends.size() == plan.total && plan.holds_sections.size() == plan.total &&
+           plan.body_section.size() == plan.total;
+}
 
 // A run's plan, with what a standalone run keeps beside it.
 struct request_survey {
@@ -320,7 +411,22 @@ void run_process(const run_request& request) {
         body.text = &writer;
         try {
             try {
-                plan.document.read_body_again(body, stop);
+                if (copies_elements(request, plan.body)) {
+                    document::consume_while_inflating(
+                        plan.document.package(), plan.document.main_part(),
+                        document::limits::max_parsed_part_bytes,
+                        [&](const document::piece_source& inflated) {
+                            body_slicer slicer(inflated, plan.body.offsets,
+                                               main_part.after_body_content(), writer);
+                            writer.copy_through(slicer, main_namespace_prefix(plan.document));
+                            plan.document.read_body_from(
+                                [&slicer](std::string_view& piece) { return slicer.next(piece); },
+                                body);
+                        },
+                        stop);
+                } else {
+                    plan.document.read_body_again(body, stop);
+                }
                 writer.finish();
             } catch (const stopped&) {
                 // Every part that has not taken its name is dropped, however many wait.

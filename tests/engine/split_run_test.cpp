@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "support/case_names.h"
 #include "support/test_package.h"
@@ -366,6 +367,132 @@ TEST(split_run, never_writes_over_the_source_under_any_path) {
     const auto r = split(dir / "01_Annual_Report.docx", dir / "out", "Heading 1");
     ASSERT_TRUE(r.failure);
     EXPECT_EQ(test::file_bytes(dir / "01_Annual_Report.docx"), before);
+}
+
+// A part holds the body's elements as the source's bytes hold them, after the source's own
+// beginning up to its body's start tag: an element's sections are made continuous on its bytes,
+// and only an element that the page break a part opens without may change is built and written
+// as libxml2 writes it.
+struct standing_case {
+    const char* what;
+    std::string opening;  // the main part up to its body's start tag, included
+    std::string between;  // what stands before each element and before the body's end
+    std::vector<std::string> elements;
+    // The parts' main parts: the indices of the elements each holds, and the elements written
+    // anew (by index).
+    std::vector<std::vector<std::size_t>> parts;
+    std::map<std::size_t, std::string> rewritten = {};
+    bool at_page_breaks = false;
+};
+
+void PrintTo(const standing_case& c, std::ostream* out) { *out << c.what; }
+
+class elements_as_they_stand : public ::testing::TestWithParam<standing_case> {};
+
+TEST_P(elements_as_they_stand, are_copied_and_only_edited_ones_written_anew) {
+    const standing_case& c = GetParam();
+    temp_dir dir;
+    test::write_docx(dir / "in.docx", para("x"), report_styles);
+    std::string source = c.opening;
+    for (const auto& e : c.elements) source += c.between + e;
+    source += c.between + final_section + c.between + "</w:body></w:document>\r\n";
+    test::replace_entry(dir / "in.docx", "word/document.xml", source);
+    std::filesystem::create_directory(dir / "out");
+
+    const std::atomic<bool> is_running{true};
+    recording_receiver r;
+    auto request = test::run_request(dir / "in.docx", "Heading 1", dir / "out", is_running, r);
+    if (c.at_page_breaks) request.breaks = document::break_kind::page;
+    run_process(request);
+    ASSERT_FALSE(r.failure) << *r.failure;
+
+    const auto names = file_names(dir / "out");
+    ASSERT_EQ(names.size(), c.parts.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        std::string expected = c.opening;
+        for (const std::size_t e : c.parts[k]) {
+            expected += c.rewritten.contains(e) ? c.rewritten.at(e) : c.elements[e];
+        }
+        expected += final_section_out + "</w:body></w:document>";
+        EXPECT_EQ(read_entry(dir / "out" / names[k], "word/document.xml"), expected) << names[k];
+    }
+}
+
+const std::string declared_with_crlf =
+    "<?xml version='1.0' encoding='utf-8' standalone='yes'?>\r\n<w:document xmlns:w=\"" +
+    std::string(test::w_ns) + "\" xmlns:x=\"urn:x\" x:v='&#65;'>\r\n";
+const std::string heading = para("Chapter", "Heading1");
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, elements_as_they_stand,
+    ::testing::Values(
+        standing_case{
+            "references_cdata_quotes_and_self_closing_elements",
+            declared_with_crlf + "<w:body xmlns:y=\"urn:y\" >",
+            "\r\n<!-- <w:p> --><?pi <w:p/> ?>\r\n",
+            {"<w:p><w:r><w:t>Intro &#65;&amp;&#x42;</w:t></w:r></w:p >",
+             "<w:p w:rsidR='00A1' x:a=\"a>b\"><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>"
+             "<w:r><w:t><![CDATA[<Chapter>]]></w:t></w:r></w:p>",
+             "<w:tbl/>", "<y:q xmlns:z=\"urn:z\"><z:e\r\n/><w:p></w:p></y:q>"},
+            {{0}, {1, 2, 3}}},
+        standing_case{"a_section_break_inside_is_edited_where_it_stands",
+                      declared_with_crlf + "<w:body>",
+                      "",
+                      {"<w:p><w:r><w:t>&#65;</w:t></w:r></w:p>",
+                       "<w:p><w:pPr><w:sectPr ><w:type w:val='nextPage'/></w:sectPr></w:pPr>"
+                       "<w:r><w:t>&#66;</w:t></w:r></w:p>",
+                       heading, "<w:p><w:r><w:t>&#67;</w:t></w:r></w:p>"},
+                      {{0, 1}, {2, 3}},
+                      {{1,
+                        "<w:p><w:pPr><w:sectPr ><w:type w:val='continuous'/></w:sectPr></w:pPr>"
+                        "<w:r><w:t>&#66;</w:t></w:r></w:p>"}}},
+        standing_case{
+            "the_page_break_a_part_opens_without",
+            declared_with_crlf + "<w:body>",
+            "\n",
+            {"<w:p><w:r><w:t>&#65;</w:t></w:r></w:p>", "<w:bookmarkStart w:id='1' w:name='b'/>",
+             "<w:p><w:r><w:br w:type='page'/></w:r><w:r><w:t>&#66;</w:t></w:r></w:p>",
+             "<w:p><w:r><w:t>&#67;</w:t><w:br w:type='page'/></w:r></w:p >"},
+            {{0, 1}, {2, 3}},
+            {{2, "<w:p><w:r><w:t>B</w:t></w:r></w:p>"}},
+            true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A body without elements writes no part, however its start tag ends.
+TEST(split_run, a_body_without_elements_writes_no_part) {
+    for (const std::string body :
+         {"<w:body/>", "<w:body></w:body>", "<w:body> <!-- x --> </w:body>"}) {
+        temp_dir dir;
+        test::write_docx(dir / "in.docx", para("x"), report_styles);
+        test::replace_entry(dir / "in.docx", "word/document.xml",
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"" +
+                                std::string(test::w_ns) + "\">" + body + "</w:document>");
+        std::filesystem::create_directory(dir / "out");
+        const auto r = split(dir / "in.docx", dir / "out", "Heading 1");
+        EXPECT_FALSE(r.failure) << body << ": " << *r.failure;
+        EXPECT_EQ(r.finished_count, 0) << body;
+    }
+}
+
+// A main part in another encoding than UTF-8 gives no positions to copy its elements from: it
+// is read as a tree, as libxml2 writes it in UTF-8.
+TEST(split_run, a_main_part_not_in_utf8_is_written_as_libxml2_writes_it) {
+    temp_dir dir;
+    test::write_docx(dir / "in.docx", para("x"), report_styles);
+    test::replace_entry(dir / "in.docx", "word/document.xml",
+                        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<w:document xmlns:w=\"" +
+                            std::string(test::w_ns) +
+                            "\"><w:body><w:p><w:r><w:t>caf\xE9 &#65;</w:t></w:r></w:p>" +
+                            final_section + "</w:body></w:document>");
+    std::filesystem::create_directory(dir / "out");
+    ASSERT_FALSE(split(dir / "in.docx", dir / "out", "Heading 1").failure);
+    const auto names = file_names(dir / "out");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(read_entry(dir / "out" / names[0], "word/document.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:document xmlns:w=\"" +
+                  std::string(test::w_ns) +
+                  "\"><w:body><w:p><w:r><w:t>caf\xC3\xA9 A</w:t></w:r></w:p>" + final_section_out +
+                  "</w:body></w:document>");
 }
 
 TEST(name_parts, names_the_parts_without_writing) {

@@ -604,7 +604,27 @@ std::vector<hostile_fixture> accepted_packages() {
         "</w:p>" + para("Body") + heading + field_char("separate") + "<w:r><w:t>Two</w:t></w:r>" +
         field_char("end") + "</w:p>");
 
+    // A main part whose elements a split copies as they stand, among what stands between them;
+    // and one in another encoding, which is read as a tree.
+    const std::string w_namespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    const std::string standing_main =
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\r\n<w:document xmlns:w='" +
+        w_namespace + "' xmlns:x=\"urn:x\">\r\n<w:body x:a='>'>\r\n<!-- <w:p> --><?pi <w:p/> ?>" +
+        para("Intro") +
+        "<![CDATA[<w:p>]]>&amp;\r\n<w:p x:b=\"a>b\"><w:pPr><w:pStyle w:val="
+        "'Heading1'/><w:sectPr><w:type w:val='nextPage'/></w:sectPr></w:pPr><w:r><w:t>&#79;ne"
+        "</w:t></w:r></w:p\r\n><w:tbl/>" +
+        para("Two", "Heading1") + "\r\n<w:sectPr/>\r\n</w:body></w:document>\r\n";
+    const std::string latin1_main =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<w:document xmlns:w=\"" + w_namespace +
+        "\"><w:body>" + para("Caf\xE9") + para("One", "Heading1") + para("Two", "Heading1") +
+        "</w:body></w:document>";
+
     return {
+        {"elements among comments, instructions and CDATA, a byte order mark and CRLF",
+         zip_archive(docx_entries(standing_main)),
+         {}},
+        {"main part in ISO-8859-1", zip_archive(docx_entries(latin1_main)), {}},
         {"zip64 entries", zip_archive(all([](raw_entry& e) { e.zip64 = true; }), true), {}},
         {"fields cut open at the headings, broken ones among them",
          zip_archive(docx_entries(fields_main)),

@@ -10,8 +10,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <thread>
 
+#include "document/cores.h"
 #include "document/error.h"
 #include "document/package/function_source.h"
 #include "document/package/main_part_entry.h"
@@ -34,9 +34,8 @@ constexpr std::size_t block_bytes = 256 << 10;
 // Threads that deflate a large main part beside the one writing it: one per other core.
 constexpr std::size_t max_block_helpers = 3;
 
-// Counted once: the count reads a file of the system's each time it is asked.
 main_part_deflation main_part_deflation_here() {
-    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = available_cores();
     return {static_cast<int>(main_part_deflate_level), one_call_bytes, block_bytes,
             std::min(cores - 1, max_block_helpers)};
 }
@@ -97,91 +96,128 @@ void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int3
     }
 }
 
+// The folder a copy goes to, chosen and opened when the copy first needs it, and checked there:
+// a name there that the copy must not take is refused.
+class copy_folder {
+  public:
+    copy_folder(const zip_package& source, const std::vector<named_file>& kept,
+                const folder_choice& folder, const std::string& name, file_operations& files)
+        : source_(source), kept_(kept), folder_(folder), name_(name), files_(files) {}
+
+    std::filesystem::path target() const { return (chosen_ ? *chosen_ : folder_()) / name_; }
+
+    // Opens the folder (as part_file::folder_opener): its descriptor, or -1 with `refusal` set.
+    int open(std::string& refusal) {
+        chosen_ = folder_();
+        const std::filesystem::path path = chosen_->empty() ? "." : *chosen_;
+        fd_.reset(files_.open_folder(path.c_str()));
+        if (!fd_) {
+            refusal =
+                "cannot write '" + target().string() + "': output folder: " + std::strerror(errno);
+            return -1;
+        }
+        if (auto reason = refusal_of_target(source_, kept_, fd_.get(), name_)) {
+            refusal = "cannot write '" + target().string() + "': " + *reason;
+            return -1;
+        }
+        return fd_.get();
+    }
+
+    // Just before the copy takes its name: the source must still be what the run read, and the
+    // name must still be one that may be replaced.
+    std::optional<std::string> refusal_to_commit(const commit_turn& turn) const {
+        if (turn && !turn()) return "cannot write '" + target().string() + "': dropped";
+        if (source_.file().changed_since_open()) return changed_source_description;
+        if (auto reason = refusal_of_target(source_, kept_, fd_.get(), name_)) {
+            return "cannot write '" + target().string() + "': " + *reason;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    const zip_package& source_;
+    const std::vector<named_file>& kept_;
+    const folder_choice& folder_;
+    const std::string& name_;
+    file_operations& files_;
+    std::optional<std::filesystem::path> chosen_;
+    unique_fd fd_;
+};
+
+// Adds the copy's entries: the source's in their order (but those left out), each with its
+// compressed bytes, its new ones, or for `replaced`, the pieces of `replacement` deflated as they
+// come; then the added ones.
+void add_entries(zip_t* out, const zip_package& source, const zip_entry& replaced,
+                 const piece_source& replacement, std::exception_ptr& replacement_failure,
+                 const copy_changes& changes) {
+    for (const zip_entry& e : source.entries()) {
+        if (changes.left_out.contains(e.name)) continue;
+        const auto other = std::find_if(changes.replaced.begin(), changes.replaced.end(),
+                                        [&e](const auto& r) { return r.first == e.name; });
+        if (other != changes.replaced.end()) {
+            add_entry(out, e.name,
+                      zip_source_ptr(
+                          zip_source_buffer(out, other->second.data(), other->second.size(), 0)),
+                      ZIP_CM_DEFLATE, main_part_deflate_level);
+        } else if (e.index == replaced.index) {
+            add_entry(out, e.name,
+                      zip_source_ptr(create_function_source(
+                          std::make_unique<main_part_entry>(replacement, replacement_failure,
+                                                            main_part_deflation_here()),
+                          zip_get_error(out))),
+                      ZIP_CM_DEFLATE, main_part_deflate_level);
+        } else {
+            add_entry(out, e.name,
+                      zip_source_ptr(stored_entry_source(out, source.handle(), e.index)),
+                      e.compression_method, 0);
+        }
+    }
+    for (const auto& [entry_name, bytes] : changes.added) {
+        add_entry(out, entry_name,
+                  zip_source_ptr(zip_source_buffer(out, bytes.data(), bytes.size(), 0)),
+                  ZIP_CM_DEFLATE, main_part_deflate_level);
+    }
+}
+
+// Closing writes the archive and gives it its name. A failure says what failed first: the
+// replacement, a refusal of the name, or the writing.
+void close_copy(zip_ptr out, const part_file& file, const std::exception_ptr& replacement_failure,
+                const copy_folder& folder) {
+    if (zip_close(out.get()) != 0) {
+        // The archive stays open after a failed close; the deleter discards it.
+        if (replacement_failure) std::rethrow_exception(replacement_failure);
+        if (!file.refusal().empty()) throw error(file.refusal());
+        cannot_write(folder.target(), close_failure(out.get()));
+    }
+    out.release();  // closed successfully: freed by zip_close
+}
+
 }  // namespace
 
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const piece_source& replacement, const folder_choice& folder,
                         const std::string& name, file_operations& files, const commit_turn& turn,
                         const copy_changes& changes, const std::vector<named_file>& kept) {
-    // The folder is chosen and opened when the copy first needs it; it is checked there too.
-    std::optional<std::filesystem::path> chosen;
-    unique_fd folder_fd;
-    const auto target = [&] { return (chosen ? *chosen : folder()) / name; };
-    const part_file::folder_opener open_folder = [&](std::string& refusal) {
-        chosen = folder();
-        const std::filesystem::path path = chosen->empty() ? "." : *chosen;
-        folder_fd.reset(files.open_folder(path.c_str()));
-        if (!folder_fd) {
-            refusal =
-                "cannot write '" + target().string() + "': output folder: " + std::strerror(errno);
-            return -1;
-        }
-        if (auto reason = refusal_of_target(source, kept, folder_fd.get(), name)) {
-            refusal = "cannot write '" + target().string() + "': " + *reason;
-            return -1;
-        }
-        return folder_fd.get();
-    };
-    // Just before the copy takes its name: the source must still be what the run read, and the
-    // name must still be one that may be replaced.
-    const part_file::commit_check check = [&]() -> std::optional<std::string> {
-        if (turn && !turn()) return "cannot write '" + target().string() + "': dropped";
-        if (source.file().changed_since_open()) return changed_source_description;
-        if (auto reason = refusal_of_target(source, kept, folder_fd.get(), name)) {
-            return "cannot write '" + target().string() + "': " + *reason;
-        }
-        return std::nullopt;
-    };
+    copy_folder target(source, kept, folder, name, files);
+    const auto file = std::make_shared<part_file>(
+        files, [&target](std::string& refusal) { return target.open(refusal); }, name);
+    const part_file::commit_check check = [&] { return target.refusal_to_commit(turn); };
 
-    const auto file = std::make_shared<part_file>(files, open_folder, name);
+    // Declared before the archive, whose main part entry keeps a reference to it.
     std::exception_ptr replacement_failure;
     zip_error_owner err;
     zip_source_ptr output(create_output_file_source(file, check, err.get()));
     zip_ptr out(output ? zip_open_from_source(output.get(), ZIP_CREATE | ZIP_TRUNCATE, err.get())
                        : nullptr);
-    if (!out) cannot_write(target(), err.text());
+    if (!out) cannot_write(target.target(), err.text());
     output.release();  // the archive owns it now
 
     try {
-        for (const zip_entry& e : source.entries()) {
-            if (changes.left_out.contains(e.name)) continue;
-            const auto other = std::find_if(changes.replaced.begin(), changes.replaced.end(),
-                                            [&e](const auto& r) { return r.first == e.name; });
-            if (other != changes.replaced.end()) {
-                add_entry(out.get(), e.name,
-                          zip_source_ptr(zip_source_buffer(out.get(), other->second.data(),
-                                                           other->second.size(), 0)),
-                          ZIP_CM_DEFLATE, main_part_deflate_level);
-            } else if (e.index == replaced.index) {
-                add_entry(out.get(), e.name,
-                          zip_source_ptr(create_function_source(
-                              std::make_unique<main_part_entry>(replacement, replacement_failure,
-                                                                main_part_deflation_here()),
-                              zip_get_error(out.get()))),
-                          ZIP_CM_DEFLATE, main_part_deflate_level);
-            } else {
-                add_entry(out.get(), e.name,
-                          zip_source_ptr(stored_entry_source(out.get(), source.handle(), e.index)),
-                          e.compression_method, 0);
-            }
-        }
-        for (const auto& [entry_name, bytes] : changes.added) {
-            add_entry(out.get(), entry_name,
-                      zip_source_ptr(zip_source_buffer(out.get(), bytes.data(), bytes.size(), 0)),
-                      ZIP_CM_DEFLATE, main_part_deflate_level);
-        }
+        add_entries(out.get(), source, replaced, replacement, replacement_failure, changes);
     } catch (const error& e) {
-        cannot_write(target(), e.what());
+        cannot_write(target.target(), e.what());
     }
-
-    // Closing writes the archive and gives it its name.
-    if (zip_close(out.get()) != 0) {
-        // The archive stays open after a failed close; the deleter discards it.
-        if (replacement_failure) std::rethrow_exception(replacement_failure);
-        if (!file->refusal().empty()) throw error(file->refusal());
-        cannot_write(target(), close_failure(out.get()));
-    }
-    out.release();  // closed successfully: freed by zip_close
+    close_copy(std::move(out), *file, replacement_failure, target);
 }
 
 void write_package_copy(const zip_package& source, const zip_entry& replaced,

@@ -78,4 +78,9 @@ void wordml_document::read_body_again(child_stream body, const stop_request& sto
     parse_main_part(std::move(body), stop);
 }
 
+void wordml_document::read_body_from(const piece_source& pieces, child_stream body) const {
+    body.is_parent = is_document_body;
+    parse_streaming_children(pieces, main_part().name, body);
+}
+
 }  // namespace quirelane::document

@@ -41,6 +41,8 @@ class wordml_document {
 
     // Reads the body again, as read does; the rest of the main part is already here.
     void read_body_again(child_stream body, const stop_request& stop = {}) const;
+    // read_body_again from `pieces`, the main part as the caller gives it.
+    void read_body_from(const piece_source& pieces, child_stream body) const;
 
     const zip_package& package() const { return package_.package; }
     // The package with the parts found for the main part (styles, numbering, settings).

@@ -1,5 +1,7 @@
 #include "document/xml/child_stream.h"
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -52,6 +54,8 @@ struct streaming {
     std::vector<xmlNode*> whole;
     // Set once a callback failed: the parse is ending, nothing more is built.
     bool failed = false;
+    // The part's first bytes, kept when the offsets are asked for: they say its encoding.
+    std::string head;
 
     xmlNode* current() const { return open.empty() ? nullptr : open.back(); }
 };
@@ -154,6 +158,52 @@ void ended_as_text(streaming& s, xmlNode* element, int depth) {
     }
 }
 
+// How much of the part's beginning is kept to find its encoding: its XML declaration, unless
+// that is longer than any sensible one.
+constexpr std::size_t head_bytes = 1024;
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool is_utf8_name(std::string_view name) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower == "utf-8" || lower == "utf8";
+}
+
+// Whether a part that begins with `head` is read as UTF-8: no byte order mark but UTF-8's, an
+// 8-bit first character, and an XML declaration, if any, that names UTF-8 or no encoding.
+bool reads_as_utf8(std::string_view head) {
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+    if (head.empty() || (head[0] != '<' && !is_xml_space(head[0]))) return false;
+    if (!head.starts_with("<?xml") || head.size() < 6 || !is_xml_space(head[5])) return true;
+    const auto declaration_end = head.find("?>");
+    if (declaration_end == std::string_view::npos) return false;
+    std::string_view declaration = head.substr(0, declaration_end);
+    const auto at = declaration.find("encoding");
+    if (at == std::string_view::npos) return true;
+    declaration.remove_prefix(at + 8);
+    while (!declaration.empty() && (is_xml_space(declaration[0]) || declaration[0] == '=')) {
+        declaration.remove_prefix(1);
+    }
+    if (declaration.empty()) return false;
+    const char quote = declaration[0];
+    declaration.remove_prefix(1);
+    return is_utf8_name(declaration.substr(0, declaration.find(quote)));
+}
+
+// Where the parse stands, kept in `to` while the offsets hold.
+void keep_position(child_offsets& offsets, void* ctx, std::vector<std::uint32_t>& to) {
+    if (!offsets.exact) return;
+    const std::uint64_t at = input_position(ctx);
+    if (at > std::numeric_limits<std::uint32_t>::max()) {
+        offsets.exact = false;
+        offsets.starts.clear();
+        offsets.ends.clear();
+        return;
+    }
+    to.push_back(static_cast<std::uint32_t>(at));
+}
+
 void on_start_document(void* ctx) {
     streaming& s = streaming_of();
     try {
@@ -164,7 +214,7 @@ void on_start_document(void* ctx) {
     }
 }
 
-void on_start(void*, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+void on_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
               int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int,
               const xmlChar** attributes) {
     streaming& s = streaming_of();
@@ -183,6 +233,10 @@ void on_start(void*, const xmlChar* localname, const xmlChar* prefix, const xmlC
                 s.parent = started;
                 s.inside = true;
                 s.level = 0;
+                if (child_offsets* offsets = s.stream.offsets) {
+                    offsets->exact = reads_as_utf8(s.head);
+                    if (offsets->exact) offsets->parent_start = input_position(ctx);
+                }
                 if (s.stream.observer) s.stream.observer->parent_started(as_view(uri));
             }
             return;
@@ -190,6 +244,7 @@ void on_start(void*, const xmlChar* localname, const xmlChar* prefix, const xmlC
         const int depth = s.level;
         if (depth == 0) {
             s.building = !s.stream.build || s.stream.build(as_view(localname), as_view(uri));
+            if (s.stream.offsets) keep_position(*s.stream.offsets, ctx, s.stream.offsets->starts);
         }
         if (s.stream.observer) {
             s.stream.observer->start(depth, as_view(localname), as_view(uri),
@@ -224,7 +279,7 @@ void on_start(void*, const xmlChar* localname, const xmlChar* prefix, const xmlC
     }
 }
 
-void on_end(void*, const xmlChar* localname, const xmlChar*, const xmlChar* uri) {
+void on_end(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri) {
     streaming& s = streaming_of();
     if (s.failed || !s.builder) return;
     try {
@@ -235,6 +290,9 @@ void on_end(void*, const xmlChar* localname, const xmlChar*, const xmlChar* uri)
             return;
         }
         const int depth = --s.level;
+        if (depth == 0 && s.stream.offsets) {
+            keep_position(*s.stream.offsets, ctx, s.stream.offsets->ends);
+        }
         if (s.stream.observer) s.stream.observer->end(depth, as_view(localname), as_view(uri));
         if (!s.building) {
             if (s.captured_level < 0) return;
@@ -339,7 +397,17 @@ xml_doc_ptr parse_streaming_children(const piece_source& next_piece, const std::
     sax.comment = on_comment;
     sax.processingInstruction = on_processing_instruction;
     sax.reference = on_reference;
-    stream_xml(next_piece, part_name, sax, &s);
+    if (stream.offsets) {
+        *stream.offsets = {};
+        const piece_source keeping_head = [&](std::string_view& piece) {
+            if (!next_piece(piece)) return false;
+            if (s.head.size() < head_bytes) s.head += piece.substr(0, head_bytes - s.head.size());
+            return true;
+        };
+        stream_xml(keeping_head, part_name, sax, &s);
+    } else {
+        stream_xml(next_piece, part_name, sax, &s);
+    }
     if (!s.doc) throw error(part_name + " line 1: Document is empty");
     return std::move(s.doc);
 }

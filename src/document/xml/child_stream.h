@@ -3,10 +3,12 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/c_handles.h"
 #include "document/xml/xml_names.h"
@@ -81,6 +83,24 @@ inline bool is_root_element(const xmlNode* element) {
     return element->parent && element->parent->type == XML_DOCUMENT_NODE;
 }
 
+// Where the streamed element and its children stand in the part's bytes, as the parser read them,
+// for a reader that copies a child's bytes as they are instead of building it: a child is the
+// bytes from the last '<' at or before its start position to its end (the start tag holds no
+// other '<', and what stands between the children, text, comments, processing instructions,
+// ends before it). Positions count from the part's first byte, a byte order mark included.
+struct child_offsets {
+    // Whether the positions hold: the part is UTF-8 (libxml2 tells positions in the bytes it read
+    // only then, and cheaply), and every position fits.
+    bool exact = false;
+    // Inside the streamed element's start tag, after its attributes: its '>' is the first at or
+    // after it.
+    std::uint64_t parent_start = 0;
+    // Each child's start, inside its start tag after its name, and end, just past its end tag
+    // (or its "/>").
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> ends;
+};
+
 // How the children of one element of a part are handed out while it is parsed.
 struct child_stream {
     // Asked of each element as it starts, with its ancestors already in the tree, until it
@@ -102,6 +122,8 @@ struct child_stream {
     // of text and markup is serialised in pieces as it is read, so that its tree is never whole.
     child_text_sink* text = nullptr;
     std::size_t piece_bytes = std::size_t{1} << 20;
+    // Given the positions of the streamed element and its children, when set.
+    child_offsets* offsets = nullptr;
 };
 
 // parse_xml of a part that arrives in pieces, with the children of one element streamed

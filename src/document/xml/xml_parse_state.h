@@ -4,6 +4,7 @@
 
 #include <libxml/parser.h>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -41,6 +42,10 @@ parse_state& active_parse();
 // From inside a callback's catch block: keeps the exception being handled and stops the parse,
 // which then throws it.
 void record_failure();
+
+// From a callback: how many bytes of the part the parser has read up to where it stands, a
+// byte order mark included. Exact, and cheap, only for a part in UTF-8.
+std::uint64_t input_position(void* parser_context);
 
 // From a startDocument callback of stream_xml: a new document for the part, as libxml2's own
 // tree builder makes it (its XML declaration's version, encoding and standalone flag), owned by

@@ -307,6 +307,25 @@ xml_doc_ptr start_document(void* parser_context) {
     return take_document(ctxt);
 }
 
+std::uint64_t input_position(void* parser_context) {
+    // libxml2 2.15 marks the call deprecated, and has no other that tells the position in the
+    // bytes read rather than in their UTF-8 text; for a UTF-8 part the two are one.
+#if LIBXML_VERSION >= 21500 && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#elif LIBXML_VERSION >= 21500 && defined(_MSC_VER)
+#pragma warning(push)
+#pragma warning(disable : 4996)
+#endif
+    const long at = xmlByteConsumed(static_cast<xmlParserCtxt*>(parser_context));
+#if LIBXML_VERSION >= 21500 && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#elif LIBXML_VERSION >= 21500 && defined(_MSC_VER)
+#pragma warning(pop)
+#endif
+    return at < 0 ? UINT64_MAX : static_cast<std::uint64_t>(at);
+}
+
 void* stream_user(void*) { return active_parse().user; }
 
 void stop_stream(void* parser_context) {
