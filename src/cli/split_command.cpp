@@ -16,6 +16,7 @@
 #include "cli/source_folders.h"
 #include "cli/stop_signals.h"
 #include "document/error.h"
+#include "document/utf8_path.h"
 #include "document/wordml/style_list.h"
 #include "engine/read_failure_text.h"
 #include "engine/run_receiver.h"
@@ -123,7 +124,8 @@ enum class outcome { done, failed, stopped };
 
 // The line that tells why the style list of `source` could not be read.
 std::string unreadable_styles_line(const std::string& source, const std::exception& e) {
-    return "Failed to read styles: " + engine::read_failure_text(source, description(e)) + "\n";
+    return "Failed to read styles: " +
+           engine::read_failure_text(document::path_from_utf8(source), description(e)) + "\n";
 }
 
 std::string part_count(std::size_t parts) {
@@ -195,7 +197,8 @@ outcome split_one(const split_options& options, const std::string& source,
         style = options.styles.front();
         more_styles.assign(options.styles.begin() + 1, options.styles.end());
         describe_refusal = [&source, &options]() -> std::optional<std::string> {
-            const document::style_census census = document::read_style_census(source);
+            const document::style_census census =
+                document::read_style_census(document::path_from_utf8(source));
             for (const auto& name : options.styles) {
                 if (auto why = unlisted_style(source, name, census)) return why;
             }
@@ -203,7 +206,7 @@ outcome split_one(const split_options& options, const std::string& source,
         };
     } else {
         try {
-            const auto names = document::read_style_list(source);
+            const auto names = document::read_style_list(document::path_from_utf8(source));
             if (!names.empty()) style = names.front();
         } catch (const std::exception& e) {
             err << unreadable_styles_line(source, e);
@@ -228,18 +231,20 @@ outcome split_one(const split_options& options, const std::string& source,
         return out_dir;
     };
 
+    std::vector<std::filesystem::path> kept_files;
+    for (const std::string& kept : options.sources)
+        kept_files.push_back(document::path_from_utf8(kept));
     terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
-    const engine::run_request request{
-        .source = source,
-        .style_name = style,
-        .output_folder = output_folder,
-        .is_running = is_running,
-        .receiver = receiver,
-        .standalone = options.standalone,
-        .kept_files = {options.sources.begin(), options.sources.end()},
-        .describe_refusal = describe_refusal,
-        .more_style_names = more_styles,
-        .breaks = options.at};
+    const engine::run_request request{.source = document::path_from_utf8(source),
+                                      .style_name = style,
+                                      .output_folder = output_folder,
+                                      .is_running = is_running,
+                                      .receiver = receiver,
+                                      .standalone = options.standalone,
+                                      .kept_files = kept_files,
+                                      .describe_refusal = describe_refusal,
+                                      .more_style_names = more_styles,
+                                      .breaks = options.at};
 
     if (options.dry_run) {
         engine::plan_process(request, [&out](const std::string& name) { out << name << "\n"; });
@@ -254,7 +259,8 @@ outcome split_one(const split_options& options, const std::string& source,
     if (!is_running.load()) {
         err << "Process was stopped by user.\n";
         if (!options.dry_run) {
-            err << engine::saved_parts_text(receiver.count(), receiver.planned(), out_dir.string())
+            err << engine::saved_parts_text(receiver.count(), receiver.planned(),
+                                            document::utf8_of(out_dir))
                 << "\n";
         }
         return outcome::stopped;
@@ -321,8 +327,10 @@ split_options parse_split_options(const std::vector<std::string>& args) {
 
 int run_split_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     // A file size limit is a write error to report, not a signal that kills the process halfway
-    // through a part.
+    // through a part (Windows has no such signal).
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     split_options options;
     try {
         options = parse_split_options(args);
@@ -344,7 +352,10 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
         for (const auto& source : options.sources) {
             if (options.sources.size() > 1) out << source << ":\n";
             try {
-                for (const auto& name : document::read_style_list(source)) out << name << "\n";
+                for (const auto& name :
+                     document::read_style_list(document::path_from_utf8(source))) {
+                    out << name << "\n";
+                }
             } catch (const std::exception& e) {
                 err << unreadable_styles_line(source, e);
                 code = 1;
@@ -361,8 +372,8 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
     folders_taken taken;
     int code = 0;
     for (std::size_t i = 0; i < options.sources.size(); ++i) {
-        std::filesystem::path out_dir = options.out;
-        if (several) out_dir /= folders[i];
+        std::filesystem::path out_dir = document::path_from_utf8(options.out);
+        if (several) out_dir /= document::path_from_utf8(folders[i]);
         const outcome result = split_one(options, options.sources[i], out_dir,
                                          several ? &taken : nullptr, is_running, out, err);
         if (several && !options.dry_run) taken.take(out_dir, options.sources[i]);
