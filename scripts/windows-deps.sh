@@ -190,10 +190,8 @@ cmake --build "$work/b-qt" -j "$jobs" >>"$work/qt.log"
 cmake --install "$work/b-qt" >>"$work/qt.log"
 
 # The GCC runtime DLLs every executable needs, beside the libraries.
-runtime=$(dirname "$($triplet-g++-posix -print-file-name=libstdc++-6.dll)")
-cp "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" "$P/bin/"
-cp "$($triplet-g++-posix -print-file-name=libwinpthread-1.dll)" "$P/bin/" 2>/dev/null ||
-  cp /usr/$triplet/lib/libwinpthread-1.dll "$P/bin/"
+runtime=$(dirname "$($triplet-g++-posix -print-libgcc-file-name)")
+cp "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" /usr/$triplet/lib/libwinpthread-1.dll "$P/bin/"
 
 printf '%s' "$stamp_text" >"$root/.quirelane-stamp"
 cd "$cache"
