@@ -36,7 +36,7 @@ export WINEPREFIX=$cache/wineprefix
 export WINEDEBUG=-all
 # No Mono or Gecko to install: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-runtime=$(dirname "$($triplet-g++-posix -print-file-name=libstdc++-6.dll)")
+runtime=$(dirname "$($triplet-g++-posix -print-libgcc-file-name)")
 export WINEPATH="$prefix/bin;$runtime;/usr/$triplet/lib"
 if [ ! -f "$WINEPREFIX/.quirelane-made" ]; then
   say "making Wine's prefix in $WINEPREFIX (once)"

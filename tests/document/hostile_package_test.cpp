@@ -3,7 +3,9 @@
 // valid ones split as any other.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 
@@ -134,8 +136,14 @@ TEST(hostile_main_part, listing_styles_reports_the_damage_not_what_the_parser_sa
 TEST(hostile_source, not_a_regular_file) {
     temp_dir dir;
     std::filesystem::create_directory(dir / "folder.docx");
+#ifdef _WIN32
+    // A named pipe is not a file in a folder on Windows.
+    const std::vector<const char*> names = {"folder.docx"};
+#else
     ASSERT_EQ(::mkfifo((dir / "pipe.docx").c_str(), 0600), 0);
-    for (const char* name : {"folder.docx", "pipe.docx"}) {
+    const std::vector<const char*> names = {"folder.docx", "pipe.docx"};
+#endif
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         const auto source = dir / name;
         try {
