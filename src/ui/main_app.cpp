@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "document/error.h"
+#include "document/utf8_path.h"
 #include "document/wordml/file_extension.h"
 #include "document/wordml/style_list.h"
 #include "engine/read_failure_text.h"
@@ -38,6 +39,14 @@
 namespace quirelane::ui {
 namespace {
 
+#ifdef _WIN32
+// A path as the engine takes it: UTF-8 (the system's 8-bit encoding would lose names in other
+// scripts), which document::path_from_utf8 makes a path of.
+std::string to_native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+// A path as the engine gives it, for the window.
+QString from_native(const std::string& path) { return QString::fromStdString(path); }
+#else
 // A path as the engine and the file system take it.
 std::string to_native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -45,15 +54,16 @@ std::string to_native(const QString& path) { return QFile::encodeName(path).toSt
 QString from_native(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
+#endif
 
 // The last component of a path: the file name with its extension, or empty for a root folder.
 QString last_component(const QString& path) {
-    return from_native(std::filesystem::path(to_native(path)).filename().string());
+    return from_native(document::utf8_of(document::path_from_utf8(to_native(path)).filename()));
 }
 
 // The folder that holds `path`.
 QString folder_of(const QString& path) {
-    return from_native(std::filesystem::path(to_native(path)).parent_path().string());
+    return from_native(document::utf8_of(document::path_from_utf8(to_native(path)).parent_path()));
 }
 
 // How a dropped document is taken: as a copy, or as a link where the drag offers no copy;
@@ -315,14 +325,14 @@ void MainApp::choose_input_file(const QString& path) {
         document::style_census census;
         {
             const wait_cursor busy;
-            census = document::read_style_census(std::filesystem::path(to_native(path)));
+            census = document::read_style_census(document::path_from_utf8(to_native(path)));
         }
         replace_style_list(census);
     } catch (const std::exception& e) {
-        dialogs_->show_error(
-            &root_, QStringLiteral("Error"),
-            QStringLiteral("Failed to read styles: ") +
-                QString::fromStdString(engine::read_failure_text(to_native(path), description(e))));
+        dialogs_->show_error(&root_, QStringLiteral("Error"),
+                             QStringLiteral("Failed to read styles: ") +
+                                 QString::fromStdString(engine::read_failure_text(
+                                     document::path_from_utf8(to_native(path)), description(e))));
     }
 }
 
@@ -388,13 +398,14 @@ void MainApp::start_task() {
     // The worker holds its own share of the state and the receiver, never the window.
     runs_->start([source, folder, target_style_name, breaks, standalone, state = state_,
                   receiver = receiver_] {
-        engine::run_process({.source = source,
-                             .style_name = target_style_name,
-                             .output_folder = [&folder] { return std::filesystem::path(folder); },
-                             .is_running = state->is_running,
-                             .receiver = *receiver,
-                             .standalone = standalone,
-                             .breaks = breaks});
+        engine::run_process(
+            {.source = document::path_from_utf8(source),
+             .style_name = target_style_name,
+             .output_folder = [&folder] { return document::path_from_utf8(folder); },
+             .is_running = state->is_running,
+             .receiver = *receiver,
+             .standalone = standalone,
+             .breaks = breaks});
     });
 }
 

@@ -26,6 +26,8 @@ void write_long_document(const std::filesystem::path& path) {
 }
 
 bool has_part(const std::filesystem::path& folder) {
+    std::error_code none;
+    if (!std::filesystem::is_directory(folder, none)) return false;
     for (const auto& name : test::file_names(folder)) {
         if (name.ends_with(".docx") && !name.starts_with(".")) return true;
     }
@@ -51,6 +53,8 @@ process_end split_and_break(const std::filesystem::path& source, const std::file
                             int breaks) {
     std::wstring command = L"\"" + document::path_from_utf8(QUIRELANE_SPLIT_PROGRAM).wstring() +
                            L"\" --out \"" + out.wstring() + L"\" \"" + source.wstring() + L"\"";
+    // Ctrl-Break travels through a console: the test's own, or one made for it.
+    if (!::GetConsoleWindow()) ::AllocConsole();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 
+#include "document/package/named_file.h"
 #include "document/utf8_path.h"
 #include "engine/split_run.h"
 #include "support/test_package.h"
@@ -159,6 +160,10 @@ TEST(run_under_change, a_source_rewritten_in_place_fails_the_run_before_the_next
 // there during the run (a new file renamed into place once the first part has its name), the
 // part is still refused and the new file kept.
 TEST(run_under_change, a_source_saved_anew_under_a_parts_name_is_kept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to replace a file that a run holds open; a word processor "
+                    "saving there is told so by Windows";
+#endif
     temp_dir dir;
     std::filesystem::create_directory(dir / "out");
     write_source(dir / "out" / "02_Two.docx");
@@ -180,6 +185,10 @@ TEST(run_under_change, a_source_saved_anew_under_a_parts_name_is_kept) {
 // A saved document renamed over the source's path outside the output folder changes nothing:
 // the run keeps reading the file it opened, which is still whole.
 TEST(run_under_change, a_source_replaced_by_rename_elsewhere_is_no_change) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to replace a file that a run holds open; a word processor "
+                    "saving there is told so by Windows";
+#endif
     temp_dir dir;
     write_source(dir / "source.docx");
     test::write_docx(dir / "saved.docx", para("newer"), styles);
@@ -234,6 +243,9 @@ class folder_renaming_file_operations : public document::file_operations {
 // The part being written lands whole in the folder under its new name; the next part finds no
 // folder where the run was told to write, and says so. Nothing hidden is left anywhere.
 TEST(run_under_change, a_folder_renamed_during_a_part_orphans_nothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to rename a folder while a file in it is open";
+#endif
     temp_dir dir;
     write_source(dir / "source.docx");
     std::filesystem::create_directory(dir / "out");
@@ -320,8 +332,15 @@ TEST(run_under_change, a_folder_path_near_the_limit_takes_its_parts) {
     const auto r = run(dir / "source.docx", out, 0, [] {});
 
     ASSERT_FALSE(r.failure) << *r.failure;
+#ifdef _WIN32
+    // The C runtime cannot list a folder this long: each part is looked at by its long path.
+    for (const char* name : {"01_One.docx", "02_Two.docx", "03_Three.docx"}) {
+        EXPECT_TRUE(document::identity_of(out / name)) << name;
+    }
+#else
     EXPECT_EQ(file_names(out),
               (std::vector<std::string>{"01_One.docx", "02_Two.docx", "03_Three.docx"}));
+#endif
 }
 
 // With no file descriptor left, the run says so rather than blaming the document.

@@ -240,7 +240,7 @@ engine::run_request run_request(const std::filesystem::path& source, const std::
 std::vector<std::string> file_names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        names.push_back(e.path().filename().string());
+        names.push_back(document::utf8_of(e.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -39,7 +39,7 @@ std::optional<handle_status> status_at_path(const std::wstring& path) {
 }  // namespace
 
 std::optional<file_identity> identity_of(const std::filesystem::path& path) {
-    const auto status = status_at_path(path.empty() ? L"." : path.native());
+    const auto status = status_at_path(long_form(path.empty() ? L"." : path.native()));
     if (!status) return std::nullopt;
     return status->identity;
 }

@@ -36,15 +36,10 @@ int descriptor_of(HANDLE handle, int flags) {
     return fd;
 }
 
-bool is_file(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 }  // namespace
 
 int file_operations::open_folder(const char* path) {
-    std::wstring wide = wide_of(path);
+    const std::wstring wide = long_form(wide_of(path));
     const HANDLE handle =
         ::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, share_all, nullptr,
                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -57,7 +52,9 @@ int file_operations::open_folder(const char* path) {
             return -1;
         }
     }
-    return descriptor_of(handle, _O_RDONLY);
+    const int fd = descriptor_of(handle, _O_RDONLY);
+    if (fd >= 0) remember_folder_path(fd, wide);
+    return fd;
 }
 
 int file_operations::create_at(int folder, const char* name, mode_t) {
@@ -85,10 +82,14 @@ int file_operations::rename_at(int folder, const char* from, const char* to) {
     }
     if (::MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
     const DWORD why = ::GetLastError();
-    // A file that stays there and refuses to be replaced is held open by another program.
-    if ((why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION) && is_file(*target)) {
-        errno = EBUSY;
-        return -1;
+    // A file that stays there and refuses to be replaced is held open by another program; a
+    // folder is never replaced, as on POSIX systems.
+    if (why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION) {
+        const DWORD there = ::GetFileAttributesW(target->c_str());
+        if (there != INVALID_FILE_ATTRIBUTES) {
+            errno = (there & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EISDIR : EBUSY;
+            return -1;
+        }
     }
     ::SetLastError(why);
     set_errno_from_last_error();

@@ -48,7 +48,8 @@ source_file source_file::open(const std::filesystem::path& path) {
     const auto cannot_open = [&path](const std::string& why) {
         throw error("cannot open '" + utf8_of(path) + "': " + why);
     };
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const std::wstring wide = long_form(path.native());
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         cannot_open("not a regular file");
     }

@@ -4,7 +4,11 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <vector>
+
+#include "document/utf8_path.h"
 
 namespace quirelane::document {
 
@@ -72,6 +76,45 @@ std::wstring wide_of(const std::string& utf8) {
     return wide;
 }
 
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(wide_of(std::string(text)));
+}
+
+std::string utf8_of(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    if (wide.empty()) return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                        nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                          nullptr, nullptr);
+    return text;
+}
+
+std::wstring long_form(const std::wstring& path) {
+    if (path.empty() || path.rfind(L"\\\\?\\", 0) == 0) return path;
+    const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (written == 0 || written >= n) return path;
+    full.resize(written);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+namespace {
+
+std::mutex folder_paths_mutex;
+std::map<int, std::wstring> folder_paths;
+
+}  // namespace
+
+void remember_folder_path(int folder, const std::wstring& path) {
+    const std::lock_guard lock(folder_paths_mutex);
+    folder_paths[folder] = path;
+}
+
 std::optional<std::wstring> path_in_folder(int folder, const char* name) {
     const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(folder));
     if (handle == INVALID_HANDLE_VALUE) {
@@ -85,8 +128,18 @@ std::optional<std::wstring> path_in_folder(int folder, const char* name) {
             ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (n == 0) {
-            set_errno_from_last_error();
-            return std::nullopt;
+            // Wine cannot say the path of a folder past 260 characters: the path it was opened by.
+            const DWORD why = ::GetLastError();
+            const std::lock_guard lock(folder_paths_mutex);
+            const auto known = folder_paths.find(folder);
+            if (known == folder_paths.end()) {
+                ::SetLastError(why);
+                set_errno_from_last_error();
+                return std::nullopt;
+            }
+            std::wstring path = known->second;
+            if (path.back() != L'\\') path += L'\\';
+            return path + wide_of(name);
         }
         if (n < buffer.size()) {
             std::wstring path(buffer.data(), n);
