@@ -48,8 +48,19 @@ if [ ! -f "$WINEPREFIX/.quirelane-made" ]; then
   touch "$WINEPREFIX/.quirelane-made"
 fi
 
+# The tests hold quirelane-split.exe's parts to those of the Linux quirelane-split, built here
+# (in the folder `make test` builds in) when it is not there yet.
+linux_dir=${BUILD_DIR:-build}
+linux_split=$PWD/$linux_dir/src/quirelane-split
+if [ "$what" = test ]; then
+  [ -f "$linux_dir/CMakeCache.txt" ] ||
+    cmake -S . -B "$linux_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$linux_dir" -j "$jobs" --target quirelane-split
+fi
+
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake \
-  -DQUIRELANE_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DQUIRELANE_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUIRELANE_LINUX_SPLIT="$linux_split"
 cmake --build "$build_dir" -j "$jobs"
 
 case $what in
@@ -60,6 +71,9 @@ case $what in
     ;;
   package)
     bash packaging/windows/make-packages.sh "$build_dir" "$prefix" "$runtime"
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+    bash packaging/windows/check-install.sh "$build_dir/quirelane-$version-win64-setup.exe" \
+      tests/data/corpus/word2016_title_headings_1_to_3.docx
     ;;
   *)
     echo "usage: scripts/windows.sh build|test|package" >&2

@@ -35,7 +35,10 @@ def entries(path):
         return listed
 
 
-documents = sorted(f for f in os.listdir(corpus) if f.endswith((".docx", ".docm", ".dotx", ".dotm")))
+documents = []
+if os.path.isdir(corpus):
+    documents = sorted(f for f in os.listdir(corpus)
+                       if f.endswith((".docx", ".docm", ".dotx", ".dotm")))
 if not documents:
     print(f"no corpus documents in {corpus}")
     sys.exit(77)
