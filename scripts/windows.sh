@@ -47,6 +47,11 @@ if [ ! -f "$WINEPREFIX/.quirelane-made" ]; then
   [ -f "$WINEPREFIX/system.reg" ] || { say "Wine could not make its prefix" >&2; exit 1; }
   touch "$WINEPREFIX/.quirelane-made"
 fi
+# One Wine server for the whole run, started before any program: Wine programs started side by
+# side while a server of theirs is still starting or leaving lose it ("recvmsg: Connection reset
+# by peer").
+wineserver --persistent
+trap 'wineserver --kill >/dev/null 2>&1 || true' EXIT
 
 # The tests hold quirelane-split.exe's parts to those of the Linux quirelane-split, built here
 # (in the folder `make test` builds in) when it is not there yet.
