@@ -50,8 +50,11 @@ fi
 # One Wine server for the whole run, started before any program: Wine programs started side by
 # side while a server of theirs is still starting or leaving lose it ("recvmsg: Connection reset
 # by peer").
+# Its services start with its first program and stay: started here, away from any test's output,
+# which they would hold open, so that the tests' runner would wait for its end forever.
 wineserver --persistent
 trap 'wineserver --kill >/dev/null 2>&1 || true' EXIT
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 
 # The tests hold quirelane-split.exe's parts to those of the Linux quirelane-split, built here
 # (in the folder `make test` builds in) when it is not there yet.
