@@ -7,6 +7,7 @@ SANITIZE_DIR ?= build-sanitize
 TSAN_DIR ?= $(SANITIZE_DIR)/tsan
 FUZZ_DIR ?= $(SANITIZE_DIR)/fuzz
 PORTABLE_DIR ?= build-portable
+WINDOWS_DIR ?= build-windows
 FUZZ_SECONDS ?= 60
 BENCH_ROUNDS ?= 5
 PREFIX ?= /usr/local
@@ -14,7 +15,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build run test test-sanitize test-portable test-unstable bench fuzz install package \
-  format format-check clean
+  windows test-windows package-windows format format-check clean
 
 all: build
 
@@ -79,6 +80,23 @@ test-portable: deps
 test-unstable:
 	bash scripts/test-unstable.sh
 
+# Windows, cross-built here with Debian's mingw-w64 (see scripts/windows.sh): quirelane.exe and
+# quirelane-split.exe in $(WINDOWS_DIR). The libraries they need are built once from Debian's
+# source packages into /var/cache/quirelane/windows (QUIRELANE_WINDOWS_CACHE), outside the clone
+# and kept between runs: a first run takes a while (Qt is most of it), later ones reuse the
+# cache, which is built anew only when it is missing, half-made or stale. As root or with sudo.
+windows:
+	WINDOWS_DIR=$(WINDOWS_DIR) JOBS=$(JOBS) bash scripts/windows.sh build
+
+# Every test under Wine, and quirelane-split.exe's parts against Linux's for the whole corpus.
+test-windows:
+	WINDOWS_DIR=$(WINDOWS_DIR) BUILD_DIR=$(BUILD_DIR) JOBS=$(JOBS) bash scripts/windows.sh test
+
+# The installer quirelane-VERSION-win64-setup.exe and the portable quirelane-VERSION-win64.zip,
+# in $(WINDOWS_DIR), the installer checked under Wine.
+package-windows:
+	WINDOWS_DIR=$(WINDOWS_DIR) JOBS=$(JOBS) bash scripts/windows.sh package
+
 # The libFuzzer targets (clang), each run for FUZZ_SECONDS; crash inputs land in
 # $(FUZZ_DIR)/fuzz-work/crashes-*/.
 fuzz: deps
@@ -100,4 +118,4 @@ format-check: deps
 	$(FORMAT_SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PORTABLE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PORTABLE_DIR) $(WINDOWS_DIR)

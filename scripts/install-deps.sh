@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Quirelane need, or with
+# Installs the Debian packages that building, running and testing Quirelane need, with
+# `--windows` also those that cross-build it for Windows and test it under Wine, or with other
 # arguments the packages named there (`install-deps.sh debootstrap`). Does nothing when every
 # package is already installed. Runs as root or through sudo.
 #
@@ -21,7 +22,17 @@ packages=(
   # llvm-defaults: the sanitizer and libFuzzer runtimes of the default clang.
   clang libclang-rt-dev clang-format
 )
-if [ $# -gt 0 ]; then
+# The Windows build: Debian's mingw-w64 with posix threads, Wine to run its tests, NSIS for the
+# installer, and what building the libraries from their Debian sources takes (dpkg-dev unpacks
+# them, libxml2's build files are made anew by the autotools).
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  wine wine64 nsis
+  autoconf automake libtool ninja-build perl python3 xvfb xauth
+)
+if [ "${1:-}" = --windows ]; then
+  packages+=("${windows_packages[@]}")
+elif [ $# -gt 0 ]; then
   packages=("$@")
 fi
 

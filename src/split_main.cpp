@@ -1,11 +1,10 @@
 // quirelane-split: the splitting engine from the command line.
 #include <iostream>
-#include <string>
-#include <vector>
 
+#include "cli/command_line.h"
 #include "cli/split_command.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return quirelane::cli::run_split_command(args, std::cout, std::cerr);
+    return quirelane::cli::run_split_command(quirelane::cli::command_line_arguments(argc, argv),
+                                             std::cout, std::cerr);
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "document/error.h"
+#include "document/utf8_path.h"
 
 namespace quirelane::cli {
 namespace {
@@ -26,8 +27,8 @@ void add_documents(Iterator it, std::vector<std::string>& found, const std::stri
         const auto& entry = *it;
         std::error_code type_ec;
         if (!entry.is_regular_file(type_ec)) continue;
-        if (is_folder_document(entry.path().filename().string())) {
-            found.push_back(entry.path().string());
+        if (is_folder_document(document::utf8_of(entry.path().filename()))) {
+            found.push_back(document::utf8_of(entry.path()));
         }
     }
     if (ec) throw error("cannot read the folder " + folder + ": " + ec.message());
@@ -48,11 +49,12 @@ std::vector<std::string> folder_documents(const std::string& folder, bool recurs
     std::error_code ec;
     const auto options = std::filesystem::directory_options::skip_permission_denied;
     if (recursive) {
-        std::filesystem::recursive_directory_iterator it(folder, options, ec);
+        std::filesystem::recursive_directory_iterator it(document::path_from_utf8(folder), options,
+                                                         ec);
         if (ec) throw error("cannot read the folder " + folder + ": " + ec.message());
         add_documents(std::move(it), found, folder);
     } else {
-        std::filesystem::directory_iterator it(folder, options, ec);
+        std::filesystem::directory_iterator it(document::path_from_utf8(folder), options, ec);
         if (ec) throw error("cannot read the folder " + folder + ": " + ec.message());
         add_documents(std::move(it), found, folder);
     }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "document/utf8_path.h"
+
 namespace quirelane::cli {
 namespace {
 
@@ -89,7 +91,7 @@ std::optional<std::vector<std::string>> read_names_file(const std::string& path,
     bool read = false;
     try {
         // A folder opens as a file on some systems, and fails only when it is read.
-        std::ifstream file(path, std::ios::binary);
+        std::ifstream file(document::path_from_utf8(path), std::ios::binary);
         if (file) {
             text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
             read = !file.bad();

@@ -1,7 +1,5 @@
 #include "cli/progress_line.h"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 
 namespace quirelane::cli {
@@ -28,12 +26,6 @@ std::string progress_line(int percent, int columns) {
     }
     if (static_cast<int>(number.size()) <= room) return number;
     return {};
-}
-
-int terminal_columns(int fd) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
-    return size.ws_col;
 }
 
 }  // namespace quirelane::cli

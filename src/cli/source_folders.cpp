@@ -4,16 +4,27 @@
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <string_view>
+
+#include "document/utf8_path.h"
 
 namespace quirelane::cli {
 namespace {
 
+#ifdef _WIN32
+constexpr bool names_as_windows = true;
+#else
+constexpr bool names_as_windows = false;
+#endif
+
 std::string safe_stem(const std::string& source) {
-    std::string stem = std::filesystem::path(source).stem().string();
+    std::string stem = document::utf8_of(document::path_from_utf8(source).stem());
     if (stem.find_first_not_of(". ") == std::string::npos) return "document";
     if (stem.front() == '.' || stem.front() == '-') stem.front() = '_';
+    if (names_as_windows) stem = windows_folder_name(stem);
     return stem;
 }
 
@@ -24,6 +35,33 @@ std::optional<document::file_identity> folder_identity(const std::filesystem::pa
 }
 
 }  // namespace
+
+std::string windows_folder_name(std::string name) {
+    // Windows drops trailing dots and spaces: "x." would be made as "x".
+    std::size_t kept = name.size();
+    while (kept > 0 && (name[kept - 1] == '.' || name[kept - 1] == ' ')) --kept;
+    for (std::size_t i = kept; i < name.size(); ++i) name[i] = '_';
+    // A device name, alone or before an extension ("con", "aux.tar", "COM1 "), names the device.
+    static constexpr std::string_view devices[] = {"con", "prn", "aux", "nul"};
+    static constexpr std::string_view numbered[] = {"com", "lpt"};
+    const std::size_t base_end = std::min(name.find('.'), name.size());
+    std::string base = name.substr(0, base_end);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool device = std::ranges::find(devices, base) != std::end(devices);
+    for (std::string_view prefix : numbered) {
+        if (base.size() != 4 || base.compare(0, 3, prefix) != 0) continue;
+        device = device || (base[3] >= '0' && base[3] <= '9');
+    }
+    // The superscript digits ¹ ² ³ count as digits in these names too.
+    for (std::string_view prefix : numbered) {
+        for (std::string_view digit : {"\u00b9", "\u00b2", "\u00b3"}) {
+            device = device || base == std::string(prefix) + std::string(digit);
+        }
+    }
+    if (device) name.insert(base_end, "_");
+    return name;
+}
 
 std::string folder_name_key(const std::string& name) {
     // Windows and SMB drop trailing dots and spaces from a name.
@@ -62,8 +100,8 @@ std::optional<std::string> folders_taken::refusal(const std::filesystem::path& f
     if (!identity) return std::nullopt;
     for (const taken_folder& t : taken_) {
         if (t.identity == *identity) {
-            return "cannot write into '" + folder.string() + "': it is the folder '" +
-                   t.folder.string() + "' that holds the parts of " + t.source +
+            return "cannot write into '" + document::utf8_of(folder) + "': it is the folder '" +
+                   document::utf8_of(t.folder) + "' that holds the parts of " + t.source +
                    ", and no part is written over another part of the same command";
         }
     }

@@ -17,6 +17,11 @@ namespace quirelane::cli {
 // normal form C, with full case folding, and without trailing dots and spaces.
 std::vector<std::string> source_folder_names(const std::vector<std::string>& sources);
 
+// `name` as Windows can make it: trailing dots and spaces (which Windows drops) made "_", and a
+// device name ("con", "aux.tar", "LPT1") given "_" after it ("con_", "aux_.tar"); any other
+// name as it is. Source folders are given this form on Windows.
+std::string windows_folder_name(std::string name);
+
 // The key two folder names are compared by: equal keys may name one folder somewhere.
 std::string folder_name_key(const std::string& name);
 

@@ -20,6 +20,7 @@
 #include "cli/source_folders.h"
 #include "cli/stop_signals.h"
 #include "document/error.h"
+#include "document/utf8_path.h"
 #include "document/wordml/style_list.h"
 #include "engine/earlier_parts.h"
 #include "engine/part_naming.h"
@@ -164,7 +165,8 @@ enum class outcome { done, failed, stopped };
 
 // The line that tells why the style list of `source` could not be read.
 std::string unreadable_styles_line(const std::string& source, const std::exception& e) {
-    return "Failed to read styles: " + engine::read_failure_text(source, description(e)) + "\n";
+    return "Failed to read styles: " +
+           engine::read_failure_text(document::path_from_utf8(source), description(e)) + "\n";
 }
 
 std::string part_count(std::size_t parts) {
@@ -310,7 +312,8 @@ std::optional<cut_choice> choose_cuts(const split_options& options, const std::s
     } else if (!options.styles.empty()) {
         choice.styles = options.styles;
         choice.describe_refusal = [&source, &options]() -> std::optional<std::string> {
-            const document::style_census census = document::read_style_census(source);
+            const document::style_census census =
+                document::read_style_census(document::path_from_utf8(source));
             for (const auto& name : options.styles) {
                 if (auto why = unlisted_style(source, name, census)) return why;
             }
@@ -318,7 +321,7 @@ std::optional<cut_choice> choose_cuts(const split_options& options, const std::s
         };
     } else {
         try {
-            const auto names = document::read_style_list(source);
+            const auto names = document::read_style_list(document::path_from_utf8(source));
             choice.styles.push_back(names.empty() ? std::string() : names.front());
         } catch (const std::exception& e) {
             err << unreadable_styles_line(source, e);
@@ -374,7 +377,8 @@ source_result report_run(const split_options& options, const command_sources& so
     if (!is_running.load()) {
         err << "Process was stopped by user.\n";
         if (!options.dry_run) {
-            err << engine::saved_parts_text(receiver.count(), receiver.planned(), out_dir.string())
+            err << engine::saved_parts_text(receiver.count(), receiver.planned(),
+                                            document::utf8_of(out_dir))
                 << "\n";
         }
         return {outcome::stopped, receiver.count()};
@@ -393,14 +397,17 @@ source_result split_one(const split_options& options, const command_sources& sou
     const std::optional<cut_choice> cuts = choose_cuts(options, source, err);
     if (!cuts) return {outcome::failed, 0};
     output_folder_on_demand output_folder(out_dir, taken);
+    std::vector<std::filesystem::path> kept_files;
+    for (const std::string& kept : sources.paths)
+        kept_files.push_back(document::path_from_utf8(kept));
     terminal_receiver receiver(err, !options.dry_run && ::isatty(STDERR_FILENO));
-    const engine::run_request request{.source = source,
+    const engine::run_request request{.source = document::path_from_utf8(source),
                                       .style_names = cuts->styles,
                                       .output_folder = [&output_folder] { return output_folder(); },
                                       .is_running = is_running,
                                       .receiver = receiver,
                                       .standalone = options.standalone,
-                                      .kept_files = {sources.paths.begin(), sources.paths.end()},
+                                      .kept_files = kept_files,
                                       .describe_refusal = cuts->describe_refusal,
                                       .breaks = options.at,
                                       .outline_level = options.level,
@@ -565,8 +572,10 @@ split_options parse_split_options(const std::vector<std::string>& args) {
 
 int run_split_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     // A file size limit is a write error to report, not a signal that kills the process halfway
-    // through a part.
+    // through a part (Windows has no such signal).
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     split_options options;
     try {
         options = parse_split_options(args);
@@ -588,7 +597,10 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
         for (const auto& source : options.sources) {
             if (options.sources.size() > 1) out << source << ":\n";
             try {
-                for (const auto& name : document::read_style_list(source)) out << name << "\n";
+                for (const auto& name :
+                     document::read_style_list(document::path_from_utf8(source))) {
+                    out << name << "\n";
+                }
             } catch (const std::exception& e) {
                 err << unreadable_styles_line(source, e);
                 code = 1;
@@ -619,8 +631,8 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
     std::size_t parts = 0;
     for (std::size_t i = 0; i < sources.paths.size(); ++i) {
         const std::string& source = sources.paths[i];
-        std::filesystem::path out_dir = options.out;
-        if (several) out_dir /= folders[i];
+        std::filesystem::path out_dir = document::path_from_utf8(options.out);
+        if (several) out_dir /= document::path_from_utf8(folders[i]);
         const source_result result = split_one(options, sources, naming, source, out_dir,
                                                several ? &taken : nullptr, is_running, out, err);
         if (several && !options.dry_run) taken.take(out_dir, source);

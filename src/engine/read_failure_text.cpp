@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/utf8_path.h"
+
 namespace quirelane::engine {
 namespace {
 
@@ -73,8 +75,8 @@ const likely_cause* cause_of(const std::string& description) {
 std::string read_failure_text(const std::filesystem::path& source, const std::string& description) {
     std::string text;
     // "cannot open '/home/ann/report.docx': ..." names the document already.
-    if (!source.empty() && description.find(source.string()) == std::string::npos) {
-        text = source.filename().string() + ": ";
+    if (!source.empty() && description.find(document::utf8_of(source)) == std::string::npos) {
+        text = document::utf8_of(source.filename()) + ": ";
     }
     text += description;
     if (const likely_cause* cause = cause_of(description)) text += ": " + cause->advice;
@@ -84,7 +86,7 @@ std::string read_failure_text(const std::filesystem::path& source, const std::st
 std::string run_failure_text(const std::filesystem::path& source, const std::string& description) {
     const bool about_source = cause_of(description) != nullptr &&
                               (description.rfind("cannot open '", 0) != 0 ||
-                               description.find(source.string()) != std::string::npos);
+                               description.find(document::utf8_of(source)) != std::string::npos);
     return about_source ? read_failure_text(source, description) : description;
 }
 

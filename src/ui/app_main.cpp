@@ -53,6 +53,12 @@ int app_main(int argc, char** argv) {
 
         MainApp main_app(root, std::make_shared<qt_dialogs>(), pixels_per_point);
         runs = main_app.runs();
+#ifdef _WIN32
+        // Explorer's "Open with" names the document, as the installer registers it.
+        if (const QStringList arguments = QApplication::arguments(); arguments.size() > 1) {
+            main_app.choose_input_file(arguments.at(1));
+        }
+#endif
         root.show();
         // A document given to the window ("Open With" in a file manager) is taken as if chosen.
         if (const auto document = document_argument(QApplication::arguments().mid(1))) {

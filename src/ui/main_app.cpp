@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "document/error.h"
+#include "document/utf8_path.h"
 #include "document/wordml/file_extension.h"
 #include "document/wordml/style_list.h"
 #include "engine/earlier_parts.h"
@@ -46,6 +47,14 @@
 namespace quirelane::ui {
 namespace {
 
+#ifdef _WIN32
+// A path as the engine takes it: UTF-8 (the system's 8-bit encoding would lose names in other
+// scripts), which document::path_from_utf8 makes a path of.
+std::string to_native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+// A path as the engine gives it, for the window.
+QString from_native(const std::string& path) { return QString::fromStdString(path); }
+#else
 // A path as the engine and the file system take it.
 std::string to_native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -53,15 +62,16 @@ std::string to_native(const QString& path) { return QFile::encodeName(path).toSt
 QString from_native(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
+#endif
 
 // The last component of a path: the file name with its extension, or empty for a root folder.
 QString last_component(const QString& path) {
-    return from_native(std::filesystem::path(to_native(path)).filename().string());
+    return from_native(document::utf8_of(document::path_from_utf8(to_native(path)).filename()));
 }
 
 // The folder that holds `path`.
 QString folder_of(const QString& path) {
-    return from_native(std::filesystem::path(to_native(path)).parent_path().string());
+    return from_native(document::utf8_of(document::path_from_utf8(to_native(path)).parent_path()));
 }
 
 // How a dropped document is taken: as a copy, or as a link where the drag offers no copy;
@@ -118,7 +128,7 @@ planned_names plan_names(const run_choice& choice, const std::atomic<bool>& is_r
         void failed(const std::string& description) override { failure = description; }
     } receiver;
     planned_names planned;
-    engine::name_parts({.source = choice.source,
+    engine::name_parts({.source = document::path_from_utf8(choice.source),
                         .style_names = {choice.style},
                         .output_folder = [] { return std::filesystem::path(); },
                         .is_running = is_running,
@@ -128,7 +138,8 @@ planned_names plan_names(const run_choice& choice, const std::atomic<bool>& is_r
                         .outline_level = choice.outline_level},
                        [&planned](const std::string& name) { planned.names.push_back(name); });
     if (receiver.failure)
-        planned.failure = engine::run_failure_text(choice.source, *receiver.failure);
+        planned.failure =
+            engine::run_failure_text(document::path_from_utf8(choice.source), *receiver.failure);
     return planned;
 }
 
@@ -448,10 +459,11 @@ void MainApp::choose_input_file(const QString& path) {
         QString failure;
         try {
             census = std::make_shared<const document::style_census>(
-                document::read_style_census(std::filesystem::path(source)));
+                document::read_style_census(document::path_from_utf8(source)));
         } catch (const std::exception& e) {
             failure = QStringLiteral("Failed to read styles: ") +
-                      QString::fromStdString(engine::read_failure_text(source, description(e)));
+                      QString::fromStdString(engine::read_failure_text(
+                          document::path_from_utf8(source), description(e)));
         }
         mailbox->post([generation, census, failure](MainApp& app) {
             app.styles_read(generation, census, failure);
@@ -558,7 +570,8 @@ void MainApp::start_task() {
     state_->set_run_folder(choice.folder);
 
     // A folder without part files holds nothing a run concerns: the run starts at once.
-    std::vector<std::string> present = engine::part_files_in(choice.folder);
+    std::vector<std::string> present =
+        engine::part_files_in(document::path_from_utf8(choice.folder));
     if (present.empty()) {
         begin_run(choice);
         return;
@@ -598,7 +611,7 @@ void MainApp::confirm_earlier_parts(const run_choice& choice, const engine::earl
             return;
         }
         try {
-            engine::trash_left_over_parts(parts, choice.folder, *trash_);
+            engine::trash_left_over_parts(parts, document::path_from_utf8(choice.folder), *trash_);
         } catch (const std::exception& e) {
             dialogs_->show_error(&root_, QStringLiteral("Error"),
                                  QStringLiteral("Failed to move the earlier parts to the trash: ") +
@@ -623,9 +636,9 @@ void MainApp::begin_run(const run_choice& choice) {
     // The worker holds its own share of the state and the receiver, never the window.
     runs_->start([choice, state = state_, receiver = receiver_] {
         engine::run_process(
-            {.source = choice.source,
+            {.source = document::path_from_utf8(choice.source),
              .style_names = {choice.style},
-             .output_folder = [&choice] { return std::filesystem::path(choice.folder); },
+             .output_folder = [&choice] { return document::path_from_utf8(choice.folder); },
              .is_running = state->is_running,
              .receiver = *receiver,
              .standalone = choice.standalone,

@@ -13,9 +13,9 @@ namespace quirelane::ui {
 
 QString font_family() {
     static const QString family = [] {
-        const char* const candidates[] = {"SF Pro Display", "SF Pro Text",     "Helvetica Neue",
-                                          "Inter",          "Cantarell",       "Noto Sans",
-                                          "DejaVu Sans",    "Liberation Sans", "Arial"};
+        const char* const candidates[] = {
+            "SF Pro Display", "SF Pro Text", "Helvetica Neue",  "Inter",    "Cantarell",
+            "Noto Sans",      "DejaVu Sans", "Liberation Sans", "Segoe UI", "Arial"};
         for (const char* candidate : candidates) {
             if (QFontDatabase::hasFamily(QString::fromLatin1(candidate))) {
                 return QString::fromLatin1(candidate);

@@ -47,6 +47,7 @@ class earlier_parts_command : public ::testing::Test {
   protected:
     temp_dir dir;
     std::filesystem::path trash = dir / "data" / "Trash";
+#ifndef _WIN32
     void SetUp() override {
         const char* old = std::getenv("XDG_DATA_HOME");
         if (old != nullptr) saved_ = old;
@@ -59,6 +60,7 @@ class earlier_parts_command : public ::testing::Test {
             ::unsetenv("XDG_DATA_HOME");
         }
     }
+#endif
     // Splits six chapters into out/, then writes the book again with three.
     std::string split_six_then_revise() {
         write_book(dir / "book.docx", six);
@@ -96,6 +98,9 @@ TEST_F(earlier_parts_command, warns_of_replaced_and_left_over_parts_and_goes_on)
 }
 
 TEST_F(earlier_parts_command, clean_moves_the_left_over_parts_to_the_trash_first) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the freedesktop.org trash; Windows' --clean is tested below";
+#endif
     const std::string out = split_six_then_revise();
     const auto r =
         run({"--clean", "--style", "Heading 1", "--out", out, (dir / "book.docx").string()});
@@ -120,6 +125,9 @@ TEST_F(earlier_parts_command, a_dry_run_neither_warns_nor_cleans) {
 
 TEST_F(earlier_parts_command,
        the_trash_records_where_each_file_came_from_and_keeps_both_of_a_name) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the freedesktop.org trash's records";
+#endif
     std::filesystem::create_directory(dir / "a b");
     for (int i = 0; i < 2; ++i) {
         std::ofstream(dir / "a b" / "01_Été.docx") << "part " << i;
@@ -136,9 +144,26 @@ TEST_F(earlier_parts_command,
         << record;
 }
 
+// The command line cannot move a file to Windows' Recycle Bin without the risk of deleting it
+// for good: with --clean the earlier parts stay, and the warnings say so.
+TEST_F(earlier_parts_command, on_windows_clean_moves_nothing_and_says_so) {
+#ifndef _WIN32
+    GTEST_SKIP() << "Windows only";
+#endif
+    const std::string out = split_six_then_revise();
+    const auto r =
+        run({"--clean", "--style", "Heading 1", "--out", out, (dir / "book.docx").string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: --clean cannot move"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("5 parts of an earlier split it does not write"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(test::file_names(out).size(), 8u);
+}
+
 TEST_F(earlier_parts_command, a_file_that_cannot_go_to_the_trash_stays_and_is_told) {
     EXPECT_THROW(desktop_trash().move_to_trash(dir / "missing.docx"), error);
-    EXPECT_TRUE(test::file_names(trash / "info").empty());
+    EXPECT_TRUE(!std::filesystem::exists(trash / "info") ||
+                test::file_names(trash / "info").empty());
 }
 
 }  // namespace

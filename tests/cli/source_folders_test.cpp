@@ -10,6 +10,15 @@
 namespace quirelane::cli {
 namespace {
 
+using strings = std::vector<std::string>;
+
+#ifdef _WIN32
+// Windows makes no name ending in a dot or a space, and its names are UTF-16.
+constexpr bool on_windows = true;
+#else
+constexpr bool on_windows = false;
+#endif
+
 TEST(source_folder_names, are_distinct_and_stay_inside_the_output_folder) {
     struct names_case {
         std::vector<std::string> sources;
@@ -48,9 +57,15 @@ TEST(source_folder_names, names_one_folder_on_some_file_system_are_told_apart) {
         {"decomposed in another case",
          {"CAFE\u0301.docx", "caf\u00e9.docx"},
          {"CAFE\u0301", "caf\u00e9-2"}},
-        {"a trailing dot", {"x..docx", "x.docx"}, {"x.", "x-2"}},
-        {"a trailing space", {"y .docx", "y.docx"}, {"y ", "y-2"}},
-        {"trailing dots and spaces", {"z. .docx", "Z.docx"}, {"z. ", "Z-2"}},
+        {"a trailing dot",
+         {"x..docx", "x.docx"},
+         on_windows ? strings{"x_", "x"} : strings{"x.", "x-2"}},
+        {"a trailing space",
+         {"y .docx", "y.docx"},
+         on_windows ? strings{"y_", "y"} : strings{"y ", "y-2"}},
+        {"trailing dots and spaces",
+         {"z. .docx", "Z.docx"},
+         on_windows ? strings{"z__", "Z"} : strings{"z. ", "Z-2"}},
         {"a suffix met as a name", {"a-2.docx", "a.docx", "A.docx"}, {"a-2", "a", "A-3"}},
         {"kept apart: a leading space", {" w.docx", "w.docx"}, {" w", "w"}},
         {"kept apart: other letters",
@@ -58,10 +73,35 @@ TEST(source_folder_names, names_one_folder_on_some_file_system_are_told_apart) {
          {"resume", "r\u00e9sum\u00e9"}},
         {"kept apart: bytes that are not UTF-8 and a letter",
          {"a\xff.docx", "a\xc3\xbf.docx"},
-         {"a\xff", "a\xc3\xbf"}},
+         on_windows ? strings{"a\xef\xbf\xbd", "a\xc3\xbf"} : strings{"a\xff", "a\xc3\xbf"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(source_folder_names(c.sources), c.folders) << c.what;
+    }
+}
+
+// A name Windows cannot make as it is gets a form it can: no trailing dot or space, no device
+// name before an extension. Other names stay as they are, on every system.
+TEST(windows_folder_name, gives_names_windows_reserves_a_form_it_can_make) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"con", "con_"},
+        {"CON", "CON_"},
+        {"aux.tar", "aux_.tar"},
+        {"nul ", "nul_"},
+        {"Com1", "Com1_"},
+        {"lpt9.x", "lpt9_.x"},
+        {"com\u00b9", "com\u00b9_"},
+        {"x.", "x_"},
+        {"x. ", "x__"},
+        {"console", "console"},
+        {"com10", "com10"},
+        {"com", "com"},
+        {"a.con", "a.con"},
+        {"report", "report"},
+        {"r\u00e9sum\u00e9", "r\u00e9sum\u00e9"},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(windows_folder_name(name), expected) << name;
     }
 }
 
@@ -69,6 +109,9 @@ TEST(source_folder_names, names_one_folder_on_some_file_system_are_told_apart) {
 // it, as a name the file system folds into the other's would be) fails before it writes a part
 // there: the earlier source's parts, which the later one's would have replaced, stay.
 TEST(source_folder_names, a_folder_an_earlier_source_went_to_takes_no_other_part) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     test::temp_dir dir;
     const std::vector<std::pair<std::string, std::string>> styles = {{"Heading1", "heading 1"}};
     test::write_docx(dir / "a.docx", test::para("Intro", "Heading1") + test::para("first"), styles);

@@ -127,15 +127,20 @@ TEST_P(criteria_cases, exit_print_and_write_as_expected) {
     }
     const auto r = run(args);
     EXPECT_EQ(r.code, c.code) << r.err;
-    std::string out = r.out;
-    for (std::size_t at; (at = out.find(dir.path().string() + "/")) != std::string::npos;) {
-        out.erase(at, dir.path().string().size() + 1);
-    }
-    EXPECT_EQ(out, c.out);
-    std::string err = r.err;
-    for (std::size_t at; (at = err.find(dir.path().string() + "/")) != std::string::npos;) {
-        err.erase(at, dir.path().string().size() + 1);
-    }
+    // What the command printed, with the case's folder left out of the paths it names (which
+    // Windows writes with '\\': compared here as '/').
+    const auto relative = [this](std::string text) {
+#ifdef _WIN32
+        std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+        const std::string prefix = dir.path().generic_string() + "/";
+        for (std::size_t at; (at = text.find(prefix)) != std::string::npos;) {
+            text.erase(at, prefix.size());
+        }
+        return text;
+    };
+    EXPECT_EQ(relative(r.out), c.out);
+    const std::string err = relative(r.err);
     EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
     EXPECT_EQ(tree(dir / "out"), c.written);
 }

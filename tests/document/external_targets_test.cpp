@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/utf8_path.h"
 #include "support/case_names.h"
 
 namespace quirelane::document {
@@ -51,7 +52,8 @@ void PrintTo(const reference_case& c, std::ostream* out) {
 class folder_references : public ::testing::TestWithParam<reference_case> {};
 
 TEST_P(folder_references, lead_from_one_folder_to_the_other) {
-    EXPECT_EQ(folder_reference(GetParam().from, GetParam().to), GetParam().reference);
+    EXPECT_EQ(folder_reference(path_from_utf8(GetParam().from), path_from_utf8(GetParam().to)),
+              GetParam().reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,11 +3,14 @@
 // valid ones split as any other.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 
 #include "document/error.h"
+#include "document/utf8_path.h"
 #include "document/wordml/style_list.h"
 #include "document/wordml/wordml_document.h"
 #include "support/case_names.h"
@@ -57,7 +60,7 @@ TEST_P(accepted_package, splits_and_keeps_every_entry_name) {
 
     const zip_entries source = read_zip(dir / "source.docx");
     for (const std::string& name : o.written) {
-        const zip_entries part = read_zip(dir.path() / "out" / name);
+        const zip_entries part = read_zip(dir.path() / "out" / document::path_from_utf8(name));
         ASSERT_EQ(part.size(), source.size()) << name;
         for (std::size_t i = 0; i < part.size(); ++i) {
             EXPECT_EQ(part[i].first, source[i].first);
@@ -134,8 +137,14 @@ TEST(hostile_main_part, listing_styles_reports_the_damage_not_what_the_parser_sa
 TEST(hostile_source, not_a_regular_file) {
     temp_dir dir;
     std::filesystem::create_directory(dir / "folder.docx");
+#ifdef _WIN32
+    // A named pipe is not a file in a folder on Windows.
+    const std::vector<const char*> names = {"folder.docx"};
+#else
     ASSERT_EQ(::mkfifo((dir / "pipe.docx").c_str(), 0600), 0);
-    for (const char* name : {"folder.docx", "pipe.docx"}) {
+    const std::vector<const char*> names = {"folder.docx", "pipe.docx"};
+#endif
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         const auto source = dir / name;
         try {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/package/function_source.h"
+#include "document/utf8_path.h"
 #include "support/test_package.h"
 
 namespace quirelane::document {
@@ -49,7 +50,7 @@ TEST(function_source, a_throwing_state_fails_the_command_with_a_memory_error) {
 // zip tools write them.
 void write_mixed_archive(const std::filesystem::path& path) {
     int code = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* z = zip_open(document::utf8_of(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(z, nullptr);
     static const std::string main = "<main/>";
     static const std::string picture(20000, 'p');
@@ -121,9 +122,12 @@ TEST(write_package_copy, writes_readable_files_and_no_temporary_one) {
     const auto source = zip_package::open(dir / "src.docx");
     write_package_copy(source, *source.find("word/document.xml"), "<x/>", dir / "out", "a.docx");
     EXPECT_EQ(test::file_names(dir / "out"), (std::vector<std::string>{"a.docx"}));
+#ifndef _WIN32
+    // The umask's permissions; Windows has no group permissions to give.
     struct stat st {};
     ASSERT_EQ(::stat((dir / "out" / "a.docx").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IRGRP) << std::oct << st.st_mode;
+#endif
 }
 
 TEST(write_package_copy, refuses_the_source_itself) {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "document/package/part_names.h"
+#include "document/utf8_path.h"
 #include "document/wordml/section_properties.h"
 #include "document/wordml/style_list.h"
 #include "document/wordml/wordml_package.h"
@@ -327,14 +328,15 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         std::vector<std::size_t> part_sizes;
         for (const auto& name : names) {
             SCOPED_TRACE(name);
-            const body_text part = read_body(folder / name, sections_as::found);
+            const body_text part =
+                read_body(folder / document::path_from_utf8(name), sections_as::found);
             EXPECT_EQ(part.sections, source.sections);
             if (source.fields_whole) {
                 EXPECT_TRUE(part.fields_whole) << "a field is cut open";
             }
             joined += part.content;
             part_sizes.push_back(part.elements);
-            const auto entries = test::read_zip(folder / name);
+            const auto entries = test::read_zip(folder / document::path_from_utf8(name));
             ASSERT_EQ(entries.size(), source_entries.size());
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 EXPECT_EQ(entries[i].first, source_entries[i].first);
@@ -538,10 +540,11 @@ TEST_P(corpus_test, standalone_parts_reopen_and_keep_the_source_text) {
         std::string joined;
         for (const auto& name : names) {
             SCOPED_TRACE(name);
-            joined += body_characters(out.path() / name);
-            const auto entries = test::read_zip(out.path() / name);
+            joined += body_characters(out.path() / document::path_from_utf8(name));
+            const auto entries = test::read_zip(out.path() / document::path_from_utf8(name));
             expect_whole_and_only_what_it_uses(entries, source_entries);
-            const auto [used, defined] = list_references(out.path() / name);
+            const auto [used, defined] =
+                list_references(out.path() / document::path_from_utf8(name));
             for (const auto& id : used) EXPECT_TRUE(defined.contains(id)) << "list " << id;
         }
         const auto at =

@@ -18,6 +18,14 @@
 namespace quirelane::engine {
 namespace {
 
+#ifdef _WIN32
+constexpr bool on_windows = true;
+const std::string separator = "\\";
+#else
+constexpr bool on_windows = false;
+const std::string separator = "/";
+#endif
+
 using test::file_bytes;
 using test::file_names;
 using test::is_whole_package;
@@ -91,7 +99,7 @@ TEST(output_failure, folder_that_cannot_take_parts) {
         const run_result r = run(dir / "source.docx", dir / "out");
 
         ASSERT_TRUE(r.failure.has_value());
-        EXPECT_NE(r.failure->find("cannot write '" + (dir / "out").string() + "/"),
+        EXPECT_NE(r.failure->find("cannot write '" + (dir / "out").string() + separator),
                   std::string::npos)
             << *r.failure;
         EXPECT_NE(r.failure->find(c.reason), std::string::npos) << *r.failure;
@@ -219,13 +227,17 @@ TEST(output_failure, source_under_a_part_name_is_never_written) {
         std::function<void(const std::filesystem::path& source, const std::filesystem::path& alias)>
             make;
     };
-    const std::vector<alias_case> cases = {
+    std::vector<alias_case> cases = {
         {"the source itself", [](const auto& s, const auto& a) { std::filesystem::rename(s, a); }},
         {"a hard link",
          [](const auto& s, const auto& a) { std::filesystem::create_hard_link(s, a); }},
-        {"a symbolic link",
-         [](const auto& s, const auto& a) { std::filesystem::create_symlink(s, a); }},
     };
+    // Windows makes symbolic links only with a privilege.
+    if (!on_windows) {
+        cases.push_back({"a symbolic link", [](const auto& s, const auto& a) {
+                             std::filesystem::create_symlink(s, a);
+                         }});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;

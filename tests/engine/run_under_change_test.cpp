@@ -4,18 +4,25 @@
 // under its final name is whole and made from the source as it was opened; what cannot be
 // written that way fails the run with its real cause.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
 #include <fstream>
 #include <functional>
 
+#include "document/package/named_file.h"
+#include "document/utf8_path.h"
 #include "engine/split_run.h"
 #include "support/test_package.h"
 
@@ -100,6 +107,26 @@ TEST(run_under_change, a_source_rewritten_in_place_fails_the_run_before_the_next
     std::filesystem::create_directory(dir / "out");
     const std::string path = (dir / "source.docx").string();
     after_first_part files([&path] {
+#ifdef _WIN32
+        // Written through a handle of its own, as another program would, the last write time
+        // set back after.
+        const std::wstring wide = document::path_from_utf8(path).wstring();
+        const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        FILETIME written{};
+        LARGE_INTEGER size{};
+        ASSERT_TRUE(::GetFileTime(file, nullptr, nullptr, &written));
+        ASSERT_TRUE(::GetFileSizeEx(file, &size));
+        const char changed[] = "CCCCCCCCCCCCCCCC";
+        OVERLAPPED middle{};
+        middle.Offset = static_cast<DWORD>(size.QuadPart / 2);
+        DWORD done = 0;
+        EXPECT_TRUE(::WriteFile(file, changed, sizeof changed - 1, &done, &middle));
+        EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
+        ::CloseHandle(file);
+#else
         const pid_t pid = ::fork();
         if (pid == 0) {
             struct stat st {};
@@ -116,6 +143,7 @@ TEST(run_under_change, a_source_rewritten_in_place_fails_the_run_before_the_next
         int status = 0;
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
     });
 
     const auto r = run(
@@ -132,6 +160,10 @@ TEST(run_under_change, a_source_rewritten_in_place_fails_the_run_before_the_next
 // there during the run (a new file renamed into place once the first part has its name), the
 // part is still refused and the new file kept.
 TEST(run_under_change, a_source_saved_anew_under_a_parts_name_is_kept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to replace a file that a run holds open; a word processor "
+                    "saving there is told so by Windows";
+#endif
     temp_dir dir;
     std::filesystem::create_directory(dir / "out");
     write_source(dir / "out" / "02_Two.docx");
@@ -153,6 +185,10 @@ TEST(run_under_change, a_source_saved_anew_under_a_parts_name_is_kept) {
 // A saved document renamed over the source's path outside the output folder changes nothing:
 // the run keeps reading the file it opened, which is still whole.
 TEST(run_under_change, a_source_replaced_by_rename_elsewhere_is_no_change) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to replace a file that a run holds open; a word processor "
+                    "saving there is told so by Windows";
+#endif
     temp_dir dir;
     write_source(dir / "source.docx");
     test::write_docx(dir / "saved.docx", para("newer"), styles);
@@ -207,6 +243,9 @@ class folder_renaming_file_operations : public document::file_operations {
 // The part being written lands whole in the folder under its new name; the next part finds no
 // folder where the run was told to write, and says so. Nothing hidden is left anywhere.
 TEST(run_under_change, a_folder_renamed_during_a_part_orphans_nothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to rename a folder while a file in it is open";
+#endif
     temp_dir dir;
     write_source(dir / "source.docx");
     std::filesystem::create_directory(dir / "out");
@@ -274,24 +313,41 @@ TEST(run_under_change, without_unnamed_files_hidden_files_are_used_and_removed) 
 // The folder's path is as long as the system allows for the part's own path; a temporary name
 // longer than the part's costs nothing, since names are resolved in the open folder.
 TEST(run_under_change, a_folder_path_near_the_limit_takes_its_parts) {
+#ifdef _WIN32
+    // Windows' own limit of 260 characters holds only for calls not given the long form of a
+    // path: the parts' paths are well past it.
+    constexpr std::size_t path_limit = 400;
+#else
+    constexpr std::size_t path_limit = PATH_MAX;
+#endif
     temp_dir dir;
     write_source(dir / "source.docx");
     const std::size_t room = std::string("/03_Three.docx").size() + 1;
     std::filesystem::path out = dir.path();
-    while (out.string().size() + room + 200 < PATH_MAX) out /= std::string(199, 'd');
-    out /= std::string(PATH_MAX - room - out.string().size() - 1, 'e');
+    while (out.string().size() + room + 200 < path_limit) out /= std::string(199, 'd');
+    out /= std::string(path_limit - room - out.string().size() - 1, 'e');
     std::filesystem::create_directories(out);
-    ASSERT_EQ((out / "03_Three.docx").string().size() + 1, PATH_MAX);
+    ASSERT_EQ((out / "03_Three.docx").string().size() + 1, path_limit);
 
     const auto r = run(dir / "source.docx", out, 0, [] {});
 
     ASSERT_FALSE(r.failure) << *r.failure;
+#ifdef _WIN32
+    // The C runtime cannot list a folder this long: each part is looked at by its long path.
+    for (const char* name : {"01_One.docx", "02_Two.docx", "03_Three.docx"}) {
+        EXPECT_TRUE(document::identity_of(out / name)) << name;
+    }
+#else
     EXPECT_EQ(file_names(out),
               (std::vector<std::string>{"01_One.docx", "02_Two.docx", "03_Three.docx"}));
+#endif
 }
 
 // With no file descriptor left, the run says so rather than blaming the document.
 TEST(run_under_change, too_few_file_descriptors_are_named_as_the_cause) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a process's descriptors are limited through rlimit on POSIX systems only";
+#else
     temp_dir dir;
     write_source(dir / "source.docx");
     int open_now = 0;
@@ -310,6 +366,7 @@ TEST(run_under_change, too_few_file_descriptors_are_named_as_the_cause) {
     ASSERT_TRUE(r.failure.has_value());
     EXPECT_NE(r.failure->find("Too many open files"), std::string::npos) << *r.failure;
     EXPECT_EQ(r.failure->find("damaged"), std::string::npos) << *r.failure;
+#endif
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "document/utf8_path.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 
@@ -310,6 +311,10 @@ TEST(split_run, an_existing_file_of_a_parts_name_is_replaced) {
 // The source is opened once: a document saved over its path during the run (as word processors
 // save, by renaming a new file into place) changes none of the parts.
 TEST(split_run, keeps_to_the_source_it_opened_when_its_path_is_replaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to replace a file that a run holds open; a word processor "
+                    "saving there is told so by Windows";
+#endif
     temp_dir dir;
     test::write_docx(dir / "report.docx", report_body(), report_styles);
     test::write_docx(dir / "other.docx", para("Other"), {{"Other", "Other"}});
@@ -348,6 +353,9 @@ TEST(split_run, asks_for_the_output_folder_again_for_each_part) {
 }
 
 TEST(split_run, never_writes_over_the_source_under_any_path) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     temp_dir dir;
     // The source carries the name its first part would get, in the output folder itself.
     test::write_docx(dir / "01_Annual_Report.docx", report_body(), report_styles);
@@ -488,7 +496,7 @@ TEST(split_run, a_main_part_not_in_utf8_is_written_as_libxml2_writes_it) {
     ASSERT_FALSE(split(dir / "in.docx", dir / "out", "Heading 1").failure);
     const auto names = file_names(dir / "out");
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(read_entry(dir / "out" / names[0], "word/document.xml"),
+    EXPECT_EQ(read_entry(dir / "out" / document::path_from_utf8(names[0]), "word/document.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:document xmlns:w=\"" +
                   std::string(test::w_ns) +
                   "\"><w:body><w:p><w:r><w:t>caf\xC3\xA9 A</w:t></w:r></w:p>" + final_section_out +

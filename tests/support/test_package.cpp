@@ -1,6 +1,5 @@
 #include "support/test_package.h"
 
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -12,13 +11,28 @@
 #include <stdexcept>
 
 #include "document/package/file_operations.h"
+#include "document/utf8_path.h"
 
 namespace quirelane::test {
 
 temp_dir::temp_dir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "quirelane-test-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
+    // A new folder of a random name (as mkdtemp makes, on every system).
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "quirelane-test-";
+        for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+        std::error_code ec;
+        if (std::filesystem::create_directory(path, ec)) {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, ec);
+            path_ = path;
+            return;
+        }
+        if (ec) throw std::runtime_error("cannot make a temporary folder: " + ec.message());
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 temp_dir::~temp_dir() {
@@ -30,7 +44,7 @@ temp_dir::~temp_dir() {
 
 void write_zip(const std::filesystem::path& path, const zip_entries& entries) {
     int code = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* z = zip_open(document::utf8_of(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) throw std::runtime_error("zip_open failed for " + path.string());
     for (const auto& [name, bytes] : entries) {
         // libzip never frees the buffer of an empty source: give it none.
@@ -68,7 +82,7 @@ std::string read_index(zip_t* z, zip_uint64_t i, zip_flags_t flags) {
 template <typename F>
 auto with_zip(const std::filesystem::path& path, F&& f) {
     int code = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    zip_t* z = zip_open(document::utf8_of(path).c_str(), ZIP_RDONLY, &code);
     if (!z) throw std::runtime_error("cannot open zip " + path.string());
     try {
         auto result = f(z);
@@ -226,7 +240,7 @@ engine::run_request run_request(const std::filesystem::path& source, const std::
 std::vector<std::string> file_names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        names.push_back(e.path().filename().string());
+        names.push_back(document::utf8_of(e.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -234,7 +248,7 @@ std::vector<std::string> file_names(const std::filesystem::path& folder) {
 
 bool makes_unnamed_files(const std::filesystem::path& folder) {
     auto& files = document::system_file_operations();
-    const int dir = files.open_folder(folder.c_str());
+    const int dir = files.open_folder(document::utf8_of(folder).c_str());
     if (dir < 0) throw std::runtime_error("cannot open " + folder.string());
     const int fd = files.create_unnamed(dir, 0600);
     if (fd >= 0) ::close(fd);

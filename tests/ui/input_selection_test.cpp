@@ -298,7 +298,7 @@ TEST_F(input_selection, a_folder_shows_its_last_component_empty_at_the_root) {
          std::vector<folder_case>{{"/home/ann/Out put", "Out put"}, {"/", ""}}) {
         dialogs->folder_answers.push_back(path);
         button("btn_folder")->click();
-        EXPECT_EQ(app->state().output_dir(), path.toStdString());
+        EXPECT_EQ(app->state().output_dir(), QDir::toNativeSeparators(path).toStdString());
         EXPECT_EQ(label("lbl_folder")->text(), shown) << path.toStdString();
     }
 }

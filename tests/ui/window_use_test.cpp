@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMimeData>
 #include <QScreen>
@@ -191,9 +192,10 @@ TEST_F(window_use, access_keys_and_shortcuts_reach_every_control) {
              {Qt::Key_S, "combo_styles", [&] { return QApplication::focusWidget() == combo(); }},
              {Qt::Key_A, "chk_standalone",
               [&] { return child<QCheckBox>("chk_standalone")->isChecked(); }},
+             {Qt::Key_P, "btn_run", [&] { return dialogs->boxes.size() == 1; }},
+             // Last: the preview opens a window of its own, which may take the keys after it.
              {Qt::Key_V, "btn_preview",
-              [&] { return root->findChild<QWidget*>("preview") != nullptr; }},
-             {Qt::Key_P, "btn_run", [&] { return dialogs->boxes.size() == 1; }}}) {
+              [&] { return root->findChild<QWidget*>("preview") != nullptr; }}}) {
         button("btn_file")->setFocus();
         key(letter, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor(done, 2000)) << control;
@@ -422,7 +424,10 @@ TEST(document_argument, takes_the_first_path_or_file_url_as_an_absolute_path) {
              {"options before it", {"--verbose", "/a/b.docx"}, "/a/b.docx"},
              {"a name like an option after --", {"--", "-draft.docx"}, here + "/-draft.docx"},
              {"the first of two", {"/a/one.docx", "/a/two.docx"}, "/a/one.docx"}}) {
-        EXPECT_EQ(ui::document_argument(c.arguments), c.document) << c.what;
+        // As the system writes an absolute path (on Windows with its drive).
+        const std::optional<QString> expected =
+            c.document ? std::optional(QFileInfo(*c.document).absoluteFilePath()) : std::nullopt;
+        EXPECT_EQ(ui::document_argument(c.arguments), expected) << c.what;
     }
 }
 

@@ -4,10 +4,12 @@
 #include <stdio.h>  // renameat
 #include <unistd.h>
 
+#include "document/package/file_io.h"
+
 namespace quirelane::document {
 
-// The calls every POSIX system has. Making and linking a file without a name differ by
-// platform: file_operations_linux.cpp and file_operations_portable.cpp.
+// The calls every POSIX system has (Windows: file_operations_win32.cpp). Making and linking a file
+// without a name differ by platform: file_operations_linux.cpp and file_operations_portable.cpp.
 
 int file_operations::open_folder(const char* path) {
     return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -18,14 +20,19 @@ int file_operations::create_at(int folder, const char* name, mode_t mode) {
 }
 
 ssize_t file_operations::write_at(int fd, const void* data, std::size_t length, off_t offset) {
-    return ::pwrite(fd, data, length, offset);
+    return static_cast<ssize_t>(
+        write_at_offset(fd, data, length, static_cast<std::uint64_t>(offset)));
 }
 
 int file_operations::rename_at(int folder, const char* from, const char* to) {
     return ::renameat(folder, from, folder, to);
 }
 
-int file_operations::remove_at(int folder, const char* name) { return ::unlinkat(folder, name, 0); }
+int file_operations::remove_at(int folder, const char* name) {
+    return remove_file_at(folder, name);
+}
+
+int remove_file_at(int folder, const char* name) noexcept { return ::unlinkat(folder, name, 0); }
 
 file_operations& system_file_operations() {
     static file_operations real;

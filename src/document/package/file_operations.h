@@ -16,7 +16,8 @@ class file_operations {
   public:
     virtual ~file_operations() = default;
 
-    // open(path, O_DIRECTORY ...): the folder that names are resolved in.
+    // open(path, O_DIRECTORY ...): the folder that names are resolved in. Paths and names are
+    // UTF-8 (on Linux and macOS, the bytes of the name as they are).
     virtual int open_folder(const char* path);
     // openat(folder, ".", O_TMPFILE ..., mode): a new file without a name, which disappears
     // with its descriptor unless it is linked. Fails (EOPNOTSUPP, EISDIR, EINVAL) where the
@@ -38,5 +39,8 @@ class file_operations {
 
 // The real file system; lives as long as the program.
 file_operations& system_file_operations();
+
+// unlinkat(folder, name, 0), for a signal handler (async-signal-safe).
+int remove_file_at(int folder, const char* name) noexcept;
 
 }  // namespace quirelane::document

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace quirelane::document {
 namespace {
@@ -23,15 +26,40 @@ struct compressor_deleter {
     void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
 };
 
-// One compressor per writing thread and level, made once.
-libdeflate_compressor* compressor_for(int level) {
-    thread_local std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor;
-    thread_local int compressor_level = -1;
-    if (!compressor || compressor_level != level) {
-        compressor.reset(libdeflate_alloc_compressor(level));
-        compressor_level = level;
+using compressor_ptr = std::unique_ptr<libdeflate_compressor, compressor_deleter>;
+
+// Compressors made once and lent to whichever writing thread deflates a part next, a few at a
+// time (one per writer). Not one per thread: a thread_local owner with a destructor is freed
+// after its thread's storage at thread exit under mingw-w64, and crashes there.
+class compressor_pool {
+  public:
+    compressor_ptr take(int level) {
+        {
+            const std::lock_guard lock(mutex_);
+            const auto kept = std::find_if(free_.begin(), free_.end(),
+                                           [level](const auto& f) { return f.first == level; });
+            if (kept != free_.end()) {
+                compressor_ptr compressor = std::move(kept->second);
+                free_.erase(kept);
+                return compressor;
+            }
+        }
+        return compressor_ptr(libdeflate_alloc_compressor(level));
     }
-    return compressor.get();
+
+    void give_back(int level, compressor_ptr compressor) {
+        const std::lock_guard lock(mutex_);
+        free_.emplace_back(level, std::move(compressor));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::pair<int, compressor_ptr>> free_;
+};
+
+compressor_pool& compressors() {
+    static compressor_pool pool;
+    return pool;
 }
 
 }  // namespace
@@ -85,11 +113,12 @@ void main_part_entry::gather() {
         return;
     }
     // The whole part: deflated in one call.
-    libdeflate_compressor* compressor = compressor_for(deflation_.level);
+    compressor_ptr compressor = compressors().take(deflation_.level);
     if (!compressor) throw std::bad_alloc();
-    std::string deflated(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
-    const std::size_t n = libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(),
+    std::string deflated(libdeflate_deflate_compress_bound(compressor.get(), bytes.size()), '\0');
+    const std::size_t n = libdeflate_deflate_compress(compressor.get(), bytes.data(), bytes.size(),
                                                       deflated.data(), deflated.size());
+    compressors().give_back(deflation_.level, std::move(compressor));
     if (n == 0) throw std::bad_alloc();
     deflated.resize(n);
     size_ = bytes.size();

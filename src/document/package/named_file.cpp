@@ -1,14 +1,8 @@
 #include "document/package/named_file.h"
 
-#include <sys/stat.h>
+#include "document/utf8_path.h"
 
 namespace quirelane::document {
-
-std::optional<file_identity> identity_of(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return file_identity{st.st_dev, st.st_ino};
-}
 
 named_file named_file::look_at(const std::filesystem::path& path) {
     named_file named;
@@ -27,7 +21,7 @@ named_file named_file::look_at(const std::filesystem::path& path, const file_ide
 bool named_file::is(const std::optional<file_identity>& folder, std::string_view name,
                     const std::optional<file_identity>& file) const {
     const bool same_path =
-        folder && folder_ && *folder == *folder_ && path_.filename().native() == name;
+        folder && folder_ && *folder == *folder_ && utf8_of(path_.filename()) == name;
     const bool same_file = file && file_ && *file == *file_;
     return same_path || same_file;
 }

@@ -1,9 +1,5 @@
 #include "document/package/package_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,11 +9,13 @@
 
 #include "document/cores.h"
 #include "document/error.h"
+#include "document/package/file_io.h"
 #include "document/package/function_source.h"
 #include "document/package/main_part_entry.h"
 #include "document/package/output_file_source.h"
 #include "document/package/part_file.h"
 #include "document/package/stored_entry_source.h"
+#include "document/utf8_path.h"
 
 namespace quirelane::document {
 namespace {
@@ -41,7 +39,7 @@ main_part_deflation main_part_deflation_here() {
 }
 
 [[noreturn]] void cannot_write(const std::filesystem::path& target, const std::string& why) {
-    throw error("cannot write '" + target.string() + "': " + why);
+    throw error("cannot write '" + utf8_of(target) + "': " + why);
 }
 
 // A file that a part would replace is refused when it is the source (under its own path, or as
@@ -50,28 +48,21 @@ main_part_deflation main_part_deflation_here() {
 std::optional<std::string> refusal_of_target(const zip_package& source,
                                              const std::vector<named_file>& kept, int folder,
                                              const std::string& name) {
-    std::optional<file_identity> folder_identity;
-    struct stat folder_st {};
-    if (::fstat(folder, &folder_st) == 0) {
-        folder_identity = file_identity{folder_st.st_dev, folder_st.st_ino};
-    }
-    struct stat st {};
-    const bool exists = ::fstatat(folder, name.c_str(), &st, 0) == 0;
+    const std::optional<file_identity> folder_identity = identity_of_open(folder);
+    const std::optional<named_status> status = status_at(folder, name.c_str());
     std::optional<file_identity> target;
-    if (exists) target = file_identity{st.st_dev, st.st_ino};
+    if (status) target = status->identity;
     if (source.file().named().is(folder_identity, name, target)) {
         return "it is the source document, which is never overwritten";
     }
     for (const named_file& other : kept) {
         if (other.is(folder_identity, name, target)) {
-            return "it is the source document " + other.path().string() +
+            return "it is the source document " + utf8_of(other.path()) +
                    ", which is never overwritten";
         }
     }
-    if (!exists) return std::nullopt;
-    const bool read_only =
-        S_ISREG(st.st_mode) &&
-        ((st.st_mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0);
+    if (!status) return std::nullopt;
+    const bool read_only = status->read_only;
     if (read_only) return "a read-only file of that name is there, which is never overwritten";
     return std::nullopt;
 }
@@ -80,7 +71,7 @@ std::optional<std::string> refusal_of_target(const zip_package& source,
 std::string close_failure(zip_t* archive) {
     const zip_error_t* err = zip_get_error(archive);
     if (zip_error_system_type(err) == ZIP_ET_SYS && zip_error_code_system(err) != 0) {
-        return std::strerror(zip_error_code_system(err));
+        return file_error_text(zip_error_code_system(err));
     }
     return zip_strerror(archive);
 }
@@ -110,14 +101,14 @@ class copy_folder {
     int open(std::string& refusal) {
         chosen_ = folder_();
         const std::filesystem::path path = chosen_->empty() ? "." : *chosen_;
-        fd_.reset(files_.open_folder(path.c_str()));
+        fd_.reset(files_.open_folder(utf8_of(path).c_str()));
         if (!fd_) {
             refusal =
-                "cannot write '" + target().string() + "': output folder: " + std::strerror(errno);
+                "cannot write '" + utf8_of(target()) + "': output folder: " + std::strerror(errno);
             return -1;
         }
         if (auto reason = refusal_of_target(source_, kept_, fd_.get(), name_)) {
-            refusal = "cannot write '" + target().string() + "': " + *reason;
+            refusal = "cannot write '" + utf8_of(target()) + "': " + *reason;
             return -1;
         }
         return fd_.get();
@@ -126,10 +117,10 @@ class copy_folder {
     // Just before the copy takes its name: the source must still be what the run read, and the
     // name must still be one that may be replaced.
     std::optional<std::string> refusal_to_commit(const commit_turn& turn) const {
-        if (turn && !turn()) return "cannot write '" + target().string() + "': dropped";
+        if (turn && !turn()) return "cannot write '" + utf8_of(target()) + "': dropped";
         if (source_.file().changed_since_open()) return changed_source_description;
         if (auto reason = refusal_of_target(source_, kept_, fd_.get(), name_)) {
-            return "cannot write '" + target().string() + "': " + *reason;
+            return "cannot write '" + utf8_of(target()) + "': " + *reason;
         }
         return std::nullopt;
     }

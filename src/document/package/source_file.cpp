@@ -9,6 +9,8 @@
 #include <string>
 
 #include "document/error.h"
+#include "document/package/file_io.h"
+#include "document/utf8_path.h"
 
 namespace quirelane::document {
 namespace {
@@ -43,7 +45,7 @@ source_file source_file::open(const std::filesystem::path& path) {
     source_file file;
     file.path_ = path;
     const auto cannot_open = [&path](const std::string& why) {
-        throw error("cannot open '" + path.string() + "': " + why);
+        throw error("cannot open '" + utf8_of(path) + "': " + why);
     };
     // O_NONBLOCK so that a named pipe does not block the open; a pipe is refused below anyway.
     file.fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -77,8 +79,7 @@ bool source_file::changed_since_open() const {
 long source_file::read_at(char* out, std::size_t length, std::uint64_t offset) const {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n =
-            ::pread(fd_.get(), out + done, length - done, static_cast<off_t>(offset + done));
+        const long long n = read_at_offset(fd_.get(), out + done, length - done, offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;

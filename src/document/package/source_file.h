@@ -51,7 +51,18 @@ class source_file {
     named_file named_;
     std::uint64_t size_ = 0;
     time_t modified_ = 0;
+#ifdef _WIN32
+    // As it was when opened: size, last write and change times (100 ns), attributes, links.
+    struct windows_status {
+        std::uint64_t size = 0;
+        std::int64_t written = 0;
+        std::int64_t changed = 0;
+        std::uint32_t attributes = 0;
+        std::uint32_t links = 0;
+    } status_;
+#else
     struct stat status_ {};  // as it was when opened
+#endif
 };
 
 }  // namespace quirelane::document

@@ -1,11 +1,10 @@
 #include "document/package/temporary_names.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <cstring>
+
+#include "document/package/file_operations.h"
 
 namespace quirelane::document::temporary_names {
 namespace {
@@ -44,7 +43,7 @@ void forget(int slot) noexcept {
 
 void remove_all() noexcept {
     for (auto& s : slots) {
-        if (s.state.load() == noted) ::unlinkat(s.folder, s.name, 0);
+        if (s.state.load() == noted) remove_file_at(s.folder, s.name);
     }
 }
 

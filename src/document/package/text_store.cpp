@@ -1,11 +1,10 @@
 #include "document/package/text_store.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "document/error.h"
+#include "document/package/file_io.h"
 
 namespace quirelane::document {
 namespace {
@@ -22,7 +21,7 @@ text_store::text_store(std::uint64_t memory_bound) : memory_bound_(memory_bound)
 text_store::place text_store::add(std::string_view text) {
     const place where{size_, text.size()};
     if (!file_ && memory_.size() + text.size() > memory_bound_) {
-        file_.reset(std::tmpfile());
+        file_.reset(temporary_file());
         if (!file_) fail("making it");
         if (std::fwrite(memory_.data(), 1, memory_.size(), file_.get()) != memory_.size()) {
             fail("writing it");
@@ -45,13 +44,12 @@ void text_store::append_to(std::string& out, place where) const {
         out.append(memory_, static_cast<std::size_t>(where.offset), where.size);
         return;
     }
-    static_assert(sizeof(off_t) >= 8, "large files need a 64-bit offset");
     const std::size_t at = out.size();
     out.resize(at + where.size);
     std::size_t done = 0;
     while (done < where.size) {
-        const ssize_t n = ::pread(fileno(file_.get()), out.data() + at + done, where.size - done,
-                                  static_cast<off_t>(where.offset + done));
+        const long long n = read_at_offset(fileno(file_.get()), out.data() + at + done,
+                                           where.size - done, where.offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             out.resize(at);

@@ -8,6 +8,7 @@
 
 #include "document/error.h"
 #include "document/package/zip_records.h"
+#include "document/utf8_path.h"
 
 namespace quirelane::document {
 namespace {
@@ -56,7 +57,7 @@ class range_reader {
         std::string bytes(static_cast<std::size_t>(length), '\0');
         const long n = file_.read_at(bytes.data(), bytes.size(), offset);
         if (n < 0) {
-            throw error("cannot read '" + file_.path().string() + "': " + std::strerror(errno));
+            throw error("cannot read '" + utf8_of(file_.path()) + "': " + std::strerror(errno));
         }
         if (static_cast<std::uint64_t>(n) != length) inconsistent();
         return record(std::move(bytes));

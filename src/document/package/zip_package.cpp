@@ -12,6 +12,7 @@
 #include "document/package/input_file_source.h"
 #include "document/package/part_names.h"
 #include "document/package/zip_directory_check.h"
+#include "document/utf8_path.h"
 
 namespace quirelane::document {
 namespace {
@@ -48,7 +49,7 @@ void check_signature(const source_file& file) {
     std::array<unsigned char, 8> head{};
     const long got = file.read_at(reinterpret_cast<char*>(head.data()), head.size(), 0);
     if (got < 0) {
-        throw error("cannot read '" + file.path().string() + "': " + std::strerror(errno));
+        throw error("cannot read '" + utf8_of(file.path()) + "': " + std::strerror(errno));
     }
     if (got == 0) throw error("not a .docx package: the file is empty");
     static constexpr std::array<unsigned char, 8> ole2 = {0xD0, 0xCF, 0x11, 0xE0,
@@ -85,7 +86,7 @@ zip_ptr zip_package::open_handle(const std::shared_ptr<const source_file>& file)
         case ZIP_ER_OPEN:
         case ZIP_ER_READ:
         case ZIP_ER_NOENT:
-            throw error("cannot open '" + file->path().string() + "': " + err.text());
+            throw error("cannot open '" + utf8_of(file->path()) + "': " + err.text());
         default:
             throw error("not a .docx package: " + zip_error_text(code));
     }
@@ -182,7 +183,7 @@ void zip_package::throw_read_failure(const zip_entry& entry, const zip_error_t* 
     if (code == ZIP_ER_CRC) throw error("damaged package: CRC error in " + entry.name);
     if (zip_error_system_type(err) == ZIP_ET_SYS && zip_error_code_system(err) != 0 &&
         (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN)) {
-        throw error("cannot read '" + path().string() +
+        throw error("cannot read '" + utf8_of(path()) +
                     "': " + std::strerror(zip_error_code_system(err)));
     }
     zip_error_owner copy;

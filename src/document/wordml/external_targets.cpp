@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "document/utf8_path.h"
+
 namespace quirelane::document {
 namespace {
 
@@ -70,7 +72,7 @@ std::string folder_reference(const std::filesystem::path& from, const std::files
     if (relative.empty() || relative == ".") return {};
     std::string reference;
     for (const auto& name : relative) {
-        const std::string text = name.generic_string();
+        const std::string text = utf8_of(name);
         if (text.empty() || text == ".") continue;
         reference += escaped_segment(text) + "/";
     }
