@@ -9,6 +9,7 @@
 #include "cli/desktop_trash.h"
 #include "cli/split_command.h"
 #include "document/error.h"
+#include "support/command_run.h"
 #include "support/test_package.h"
 
 namespace quirelane::cli {
@@ -17,17 +18,7 @@ namespace {
 using test::para;
 using test::temp_dir;
 
-struct command_result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-command_result run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = run_split_command(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using test::run;
 
 const std::vector<std::pair<std::string, std::string>> styles = {{"Normal", "Normal"},
                                                                  {"Heading1", "heading 1"}};

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/case_names.h"
+#include "support/command_run.h"
 #include "support/test_package.h"
 
 namespace quirelane::cli {
@@ -15,17 +16,7 @@ namespace {
 using test::para;
 using test::temp_dir;
 
-struct command_result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-command_result run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = run_split_command(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using test::run;
 
 const std::vector<std::pair<std::string, std::string>> styles = {
     {"Normal", "Normal"}, {"Heading1", "heading 1"}, {"Appendix", "Appendix"}, {"Boxed", "Boxed"}};
