@@ -207,10 +207,23 @@ style_census read_style_census(const std::filesystem::path& path) {
     sax.endElementNs = on_end;
     sax.characters = on_text;
     sax.cdataBlock = on_text;
-    body_paragraph_scan scan(pkg.styles);
+    // A well-formed part is read the cheaper way; any other is read again the usual way, which
+    // tells what is wrong with it.
+    std::optional<body_paragraph_scan> read;
+    bool well_formed = false;
     consume_while_inflating(
-        pkg.package, main, limits::max_parsed_part_bytes,
-        [&](const piece_source& pieces) { stream_xml(pieces, main.name, sax, &scan); });
+        pkg.package, main, limits::max_parsed_part_bytes, [&](const piece_source& pieces) {
+            read.emplace(pkg.styles);
+            well_formed = stream_well_formed_xml(pieces, main.name, sax, &*read);
+        });
+    if (!well_formed) {
+        consume_while_inflating(pkg.package, main, limits::max_parsed_part_bytes,
+                                [&](const piece_source& pieces) {
+                                    read.emplace(pkg.styles);
+                                    stream_xml(pieces, main.name, sax, &*read);
+                                });
+    }
+    body_paragraph_scan& scan = *read;
     if (!scan.root_error.empty()) {
         throw error("not a WordprocessingML document: " + main.name + ": " + scan.root_error);
     }
