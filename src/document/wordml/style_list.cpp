@@ -53,6 +53,18 @@ struct body_paragraph_scan {
     // And runs at the headings of levels 1 to N, by N - 1.
     std::vector<break_cuts> heading_cuts;
     std::array<std::size_t, lowest_outline_level> heading_begins = {};
+
+    // An element's namespace as a view. Namespace names come from the parser's dictionary, which
+    // keeps each for the whole parse: the one met last is told again without measuring it.
+    std::string_view namespace_of(const xmlChar* uri) {
+        if (uri != last_uri) {
+            last_uri = uri;
+            last_namespace = as_view(uri);
+        }
+        return last_namespace;
+    }
+    const xmlChar* last_uri = nullptr;
+    std::string_view last_namespace;
 };
 
 bool named(const xmlChar* localname, const xmlChar* uri, const std::string& ns,
@@ -83,14 +95,15 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
     }
     if (!scan.in_body) return;
     const sax_attributes element_attributes(nb_attributes, attributes);
-    if (scan.depth >= 3 && scan.breaks->wants(scan.depth - 3)) {
-        scan.breaks->start(scan.depth - 3, as_view(localname), as_view(uri), element_attributes);
-    }
     std::optional<std::string_view> reference;
     if (scan.depth >= 3) {
         const std::string_view local = as_view(localname);
+        if (scan.breaks->wants(scan.depth - 3)) {
+            scan.breaks->start(scan.depth - 3, local, scan.namespace_of(uri), element_attributes);
+        }
         if (paragraph_style_reader::may_matter(scan.depth - 3, local)) {
-            reference = scan.styles->start(scan.depth - 3, local, as_view(uri), element_attributes);
+            reference = scan.styles->start(scan.depth - 3, local, scan.namespace_of(uri),
+                                           element_attributes);
         }
     }
     if (scan.depth == 3) {
@@ -207,10 +220,23 @@ style_census read_style_census(const std::filesystem::path& path) {
     sax.endElementNs = on_end;
     sax.characters = on_text;
     sax.cdataBlock = on_text;
-    body_paragraph_scan scan(pkg.styles);
+    // A well-formed part is read the cheaper way; any other is read again the usual way, which
+    // tells what is wrong with it.
+    std::optional<body_paragraph_scan> read;
+    bool well_formed = false;
     consume_while_inflating(
-        pkg.package, main, limits::max_parsed_part_bytes,
-        [&](const piece_source& pieces) { stream_xml(pieces, main.name, sax, &scan); });
+        pkg.package, main, limits::max_parsed_part_bytes, [&](const piece_source& pieces) {
+            read.emplace(pkg.styles);
+            well_formed = stream_well_formed_xml(pieces, main.name, sax, &*read);
+        });
+    if (!well_formed) {
+        consume_while_inflating(pkg.package, main, limits::max_parsed_part_bytes,
+                                [&](const piece_source& pieces) {
+                                    read.emplace(pkg.styles);
+                                    stream_xml(pieces, main.name, sax, &*read);
+                                });
+    }
+    body_paragraph_scan& scan = *read;
     if (!scan.root_error.empty()) {
         throw error("not a WordprocessingML document: " + main.name + ": " + scan.root_error);
     }

@@ -3,9 +3,11 @@
 #include <libxml/SAX2.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -257,6 +259,48 @@ xml_doc_ptr take_document(xmlParserCtxt* ctxt) {
 #endif
 }
 
+// The pieces of a part as libxml2 pulls them, in whatever sizes it asks for.
+struct pulled_pieces {
+    const piece_source& next;
+    std::string_view piece;
+    bool ended = false;  // the pieces said so, and are asked no more
+    // What the pieces threw; the parse then ends as if the part did.
+    std::exception_ptr failure;
+};
+
+// Called by libxml2: fills `buffer` as far as the pieces go, so that it never sees a part cut
+// where a piece ends (a first piece shorter than a byte order mark, say). Nothing is thrown
+// through its frames.
+int read_pieces(void* context, char* buffer, int len) {
+    auto& in = *static_cast<pulled_pieces*>(context);
+    const std::size_t wanted = len > 0 ? static_cast<std::size_t>(len) : 0;
+    std::size_t filled = 0;
+    try {
+        while (filled < wanted) {
+            if (in.piece.empty() && (in.ended || !in.next(in.piece))) {
+                in.ended = true;
+                break;
+            }
+            const std::size_t n = std::min(in.piece.size(), wanted - filled);
+            std::memcpy(buffer + filled, in.piece.data(), n);
+            in.piece.remove_prefix(n);
+            filled += n;
+        }
+    } catch (...) {
+        in.failure = std::current_exception();
+        return -1;
+    }
+    return static_cast<int>(filled);
+}
+
+// `sax` with the guards of every parse and the depth check of every stream.
+xmlSAXHandler stream_guarded(const xmlSAXHandler& sax) {
+    xmlSAXHandler handler = guarded(sax);
+    handler.startElementNs = depth_checked_start;
+    handler.endElementNs = depth_checked_end;
+    return handler;
+}
+
 }  // namespace
 
 parse_state& active_parse() { return *active; }
@@ -289,16 +333,31 @@ xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name) {
 
 void stream_xml(const piece_source& next_piece, const std::string& part_name,
                 const xmlSAXHandler& sax, void* user) {
-    xmlSAXHandler handler = guarded(sax);
-    handler.startElementNs = depth_checked_start;
-    handler.endElementNs = depth_checked_end;
     parse_state st;
     st.user = user;
     st.user_sax = &sax;
     const active_scope scope(st);
-    const xml_parser_ctxt_ptr ctxt = new_context(handler, stream_options, part_name);
+    const xml_parser_ctxt_ptr ctxt = new_context(stream_guarded(sax), stream_options, part_name);
     st.context = ctxt.get();
     push_pieces(ctxt.get(), st, next_piece, part_name);
+}
+
+bool stream_well_formed_xml(const piece_source& next_piece, const std::string& part_name,
+                            const xmlSAXHandler& sax, void* user) {
+    parse_state st;
+    st.user = user;
+    st.user_sax = &sax;
+    const active_scope scope(st);
+    pulled_pieces in{.next = next_piece, .piece = {}, .ended = false, .failure = nullptr};
+    xmlSAXHandler handler = stream_guarded(sax);
+    const xml_parser_ctxt_ptr ctxt(xmlCreateIOParserCtxt(&handler, nullptr, read_pieces, nullptr,
+                                                         &in, XML_CHAR_ENCODING_NONE));
+    if (!ctxt) throw error("out of memory parsing " + part_name);
+    set_options(ctxt.get(), stream_options);
+    st.context = ctxt.get();
+    const int rc = xmlParseDocument(ctxt.get());
+    if (in.failure || st.failure || is_faulty(st)) return false;
+    return st.stopped || rc == 0;
 }
 
 xml_doc_ptr start_document(void* parser_context) {

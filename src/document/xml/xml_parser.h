@@ -24,6 +24,15 @@ xml_doc_ptr parse_xml(std::string_view bytes, const std::string& part_name);
 void stream_xml(const piece_source& next_piece, const std::string& part_name,
                 const xmlSAXHandler& sax, void* user);
 void* stream_user(void* parser_context);
+
+// stream_xml for a reader that only wants a well-formed part's events, cheaper: libxml2 pulls
+// the pieces itself instead of having them pushed. Returns false when the part is not read
+// whole (or up to a stop_stream()) without a fault: a parse error, a DTD, nesting too deep,
+// what a callback recorded or the pieces threw. The callbacks may have seen events by then, and
+// what the fault is goes untold: the caller starts over with stream_xml to learn it, which
+// tells it as it always does.
+bool stream_well_formed_xml(const piece_source& next_piece, const std::string& part_name,
+                            const xmlSAXHandler& sax, void* user);
 void stop_stream(void* parser_context);
 
 }  // namespace quirelane::document
