@@ -56,6 +56,21 @@ wineserver --persistent
 trap 'wineserver --kill >/dev/null 2>&1 || true' EXIT
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 
+# The window's tests draw on Qt's offscreen platform, which on Windows takes its fonts from the
+# one folder QT_QPA_FONTDIR names and has none without it, drawing every letter as a box. Wine
+# keeps QT_ variables from Windows programs, so the folder is set among the prefix's user
+# variables (HKCU\Environment), which every program started in it gets: the prefix's own
+# C:\windows\Fonts, holding DejaVu from Debian's fonts-dejavu-core. Done each run, for a prefix
+# made before too.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+mkdir -p "$fonts"
+dejavu=$(dpkg-query -L fonts-dejavu-core 2>/dev/null | grep '\.ttf$') ||
+  { say "fonts-dejavu-core is not installed (scripts/install-deps.sh --windows)" >&2; exit 1; }
+# shellcheck disable=SC2086 # one file a line, none with a space
+cp -u -t "$fonts" $dejavu
+wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /t REG_SZ /d 'C:\windows\Fonts' /f \
+  </dev/null >/dev/null 2>&1 || { say "Wine could not set QT_QPA_FONTDIR" >&2; exit 1; }
+
 # The tests hold quirelane-split.exe's parts to those of the Linux quirelane-split, built here
 # (in the folder `make test` builds in) when it is not there yet.
 linux_dir=${BUILD_DIR:-build}
@@ -74,7 +89,8 @@ cmake --build "$build_dir" -j "$jobs"
 case $what in
   build) ;;
   test)
-    # The window's tests draw on Qt's offscreen platform, as on Linux.
+    # The window's tests draw on Qt's offscreen platform, as on Linux: Wine does not hand this
+    # QT_ variable on, and the tests' main takes that platform when none is set.
     (cd "$build_dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
     ;;
   package)
