@@ -250,21 +250,9 @@ void tell_earlier_parts(const engine::run_request& request, const std::filesyste
         void finished(int) override {}
         void failed(const std::string&) override { failed_ = true; }
     } quiet;
-    const engine::run_request plan{.source = request.source,
-                                   .style_names = request.style_names,
-                                   .output_folder = request.output_folder,
-                                   .is_running = request.is_running,
-                                   .receiver = quiet,
-                                   .files = request.files,
-                                   .standalone = request.standalone,
-                                   .kept_files = request.kept_files,
-                                   .describe_refusal = request.describe_refusal,
-                                   .breaks = request.breaks,
-                                   .outline_level = request.outline_level,
-                                   .every = request.every,
-                                   .naming = request.naming};
     std::vector<std::string> written;
-    engine::name_parts(plan, [&written](const std::string& name) { written.push_back(name); });
+    engine::name_parts(request, quiet,
+                       [&written](const std::string& name) { written.push_back(name); });
     // A run that cannot be planned fails in its own words.
     if (quiet.failed_ || !request.is_running.load()) return;
     engine::earlier_parts parts = engine::sort_earlier_parts(present, written);

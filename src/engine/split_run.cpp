@@ -447,7 +447,11 @@ void run_process(const run_request& request) {
 
 void name_parts(const run_request& request,
                 const std::function<void(const std::string& file_name)>& on_part) {
-    run_receiver& receiver = request.receiver;
+    name_parts(request, request.receiver, on_part);
+}
+
+void name_parts(const run_request& request, run_receiver& receiver,
+                const std::function<void(const std::string& file_name)>& on_part) {
     const stop_request stop = [&request] { return !request.is_running.load(); };
     int file_count = 0;
     try {

@@ -20,6 +20,10 @@ void run_process(const run_request& request);
 // `on_part` in order.
 void name_parts(const run_request& request,
                 const std::function<void(const std::string& file_name)>& on_part);
+// The same, told to `receiver` instead of the request's own (a look ahead that the run's own
+// receiver must not hear of).
+void name_parts(const run_request& request, run_receiver& receiver,
+                const std::function<void(const std::string& file_name)>& on_part);
 
 // The progress value after element `i` of `total`: (i / total) * 100 in double precision,
 // truncated.
