@@ -1,10 +1,9 @@
-#include "cli/stop_signals.h"
-
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 
+#include "cli/stop_signals.h"
 #include "document/package/temporary_names.h"
 
 namespace quirelane::cli {

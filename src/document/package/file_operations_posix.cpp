@@ -1,10 +1,9 @@
-#include "document/package/file_operations.h"
-
 #include <fcntl.h>
 #include <stdio.h>  // renameat
 #include <unistd.h>
 
 #include "document/package/file_io.h"
+#include "document/package/file_operations.h"
 
 namespace quirelane::document {
 

@@ -1,5 +1,3 @@
-#include "document/package/source_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 
 #include "document/error.h"
 #include "document/package/file_io.h"
+#include "document/package/source_file.h"
 #include "document/utf8_path.h"
 
 namespace quirelane::document {
