@@ -473,79 +473,106 @@ std::string summary_line(std::size_t documents, std::size_t parts,
 
 }  // namespace
 
-split_options parse_split_options(const std::vector<std::string>& args) {
-    split_options o;
-    auto value_of = [&](std::size_t& i, const std::string& flag) -> std::string {
-        const std::string& a = args[i];
-        if (a.size() > flag.size() && a.compare(0, flag.size() + 1, flag + "=") == 0) {
-            return a.substr(flag.size() + 1);
-        }
-        if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value");
-        return args[++i];
-    };
-    bool only_sources = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (only_sources || a.empty() || a[0] != '-' || a == "-") {
-            o.sources.push_back(a);
-        } else if (a == "--") {
-            only_sources = true;
-        } else if (a == "--style" || a.rfind("--style=", 0) == 0) {
-            o.styles.push_back(value_of(i, "--style"));
-        } else if (a == "--at" || a.rfind("--at=", 0) == 0) {
-            const std::string value = value_of(i, "--at");
-            if (value == "section-break") {
-                o.at = document::break_kind::section;
-            } else if (value == "page-break") {
-                o.at = document::break_kind::page;
-            } else if (value == "page") {
-                o.at = document::break_kind::laid_out_page;
-            } else if (value == "level") {
-                if (i + 1 >= args.size()) throw std::invalid_argument("--at level needs a level");
-                o.at = document::break_kind::outline_level;
-                o.level = static_cast<int>(
-                    count_value("--at level", args[++i],
-                                static_cast<std::size_t>(document::lowest_outline_level)));
-            } else {
-                throw std::invalid_argument(
-                    "--at takes section-break, page-break, page or level N, not \"" + value + "\"");
-            }
-        } else if (a == "--every" || a.rfind("--every=", 0) == 0) {
-            o.every = count_value("--every", value_of(i, "--every"), 999999999);
-        } else if (a == "--name-from" || a.rfind("--name-from=", 0) == 0) {
-            o.name_from = value_of(i, "--name-from");
-        } else if (a == "--name-match" || a.rfind("--name-match=", 0) == 0) {
-            o.name_match = value_of(i, "--name-match");
-            if (o.name_match.empty()) throw std::invalid_argument("--name-match needs a pattern");
-            if (auto why = engine::name_pattern_error(o.name_match)) {
-                throw std::invalid_argument("--name-match: " + *why);
-            }
-        } else if (a == "--names" || a.rfind("--names=", 0) == 0) {
-            const std::string value = value_of(i, "--names");
-            if (value != "visible") {
-                throw std::invalid_argument("--names takes visible, not \"" + value + "\"");
-            }
-            o.names_visible = true;
-        } else if (a == "--recursive") {
-            o.recursive = true;
-        } else if (a == "--out" || a.rfind("--out=", 0) == 0) {
-            o.out = value_of(i, "--out");
-        } else if (a == "--list-styles") {
-            o.list_styles = true;
-        } else if (a == "--dry-run") {
-            o.dry_run = true;
-        } else if (a == "--clean") {
-            o.clean = true;
-        } else if (a == "--standalone") {
-            o.standalone = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else {
-            throw std::invalid_argument("unknown option " + a);
+namespace {
+
+// The options that take no value, and the field each sets.
+struct flag_option {
+    const char* name;
+    bool split_options::*field;
+};
+constexpr flag_option flag_options[] = {
+    {"--recursive", &split_options::recursive},
+    {"--list-styles", &split_options::list_styles},
+    {"--dry-run", &split_options::dry_run},
+    {"--clean", &split_options::clean},
+    {"--standalone", &split_options::standalone},
+    {"--help", &split_options::help},
+    {"-h", &split_options::help},
+    {"--version", &split_options::version},
+};
+
+// The arguments being read, one at a time: an option's value is the rest of "--flag=value" or
+// the next argument.
+class argument_reader {
+  public:
+    explicit argument_reader(const std::vector<std::string>& args) : args_(args) {}
+
+    bool done() const { return i_ >= args_.size(); }
+    const std::string& next() { return args_[i_++]; }
+
+    // Whether `a`, the argument just read, is `flag` itself or "flag=value".
+    static bool names(const std::string& a, const std::string& flag) {
+        return a == flag || a.rfind(flag + "=", 0) == 0;
+    }
+    // The value of `flag`, the argument just read.
+    std::string value_of(const std::string& a, const std::string& flag) {
+        if (a.size() > flag.size()) return a.substr(flag.size() + 1);
+        if (done()) throw std::invalid_argument(flag + " needs a value");
+        return next();
+    }
+
+  private:
+    const std::vector<std::string>& args_;
+    std::size_t i_ = 0;
+};
+
+// Reads what --at was given, with the level that follows "--at level".
+void read_at(const std::string& value, argument_reader& args, split_options& o) {
+    if (value == "section-break") {
+        o.at = document::break_kind::section;
+    } else if (value == "page-break") {
+        o.at = document::break_kind::page;
+    } else if (value == "page") {
+        o.at = document::break_kind::laid_out_page;
+    } else if (value == "level") {
+        if (args.done()) throw std::invalid_argument("--at level needs a level");
+        o.at = document::break_kind::outline_level;
+        o.level = static_cast<int>(count_value(
+            "--at level", args.next(), static_cast<std::size_t>(document::lowest_outline_level)));
+    } else {
+        throw std::invalid_argument(
+            "--at takes section-break, page-break, page or level N, not \"" + value + "\"");
+    }
+}
+
+// Reads the option `a` (with its value when it takes one) into `o`; false when it is none.
+bool read_option(const std::string& a, argument_reader& args, split_options& o) {
+    for (const flag_option& flag : flag_options) {
+        if (a == flag.name) {
+            o.*flag.field = true;
+            return true;
         }
     }
+    if (argument_reader::names(a, "--style")) {
+        o.styles.push_back(args.value_of(a, "--style"));
+    } else if (argument_reader::names(a, "--at")) {
+        read_at(args.value_of(a, "--at"), args, o);
+    } else if (argument_reader::names(a, "--every")) {
+        o.every = count_value("--every", args.value_of(a, "--every"), 999999999);
+    } else if (argument_reader::names(a, "--name-from")) {
+        o.name_from = args.value_of(a, "--name-from");
+    } else if (argument_reader::names(a, "--name-match")) {
+        o.name_match = args.value_of(a, "--name-match");
+        if (o.name_match.empty()) throw std::invalid_argument("--name-match needs a pattern");
+        if (auto why = engine::name_pattern_error(o.name_match)) {
+            throw std::invalid_argument("--name-match: " + *why);
+        }
+    } else if (argument_reader::names(a, "--names")) {
+        const std::string value = args.value_of(a, "--names");
+        if (value != "visible") {
+            throw std::invalid_argument("--names takes visible, not \"" + value + "\"");
+        }
+        o.names_visible = true;
+    } else if (argument_reader::names(a, "--out")) {
+        o.out = args.value_of(a, "--out");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Throws when options that exclude each other are given together, or nothing is to be split.
+void check_together(const split_options& o) {
     if (o.at && !o.styles.empty()) {
         throw std::invalid_argument("--at and --style cannot be given together");
     }
@@ -555,60 +582,29 @@ split_options parse_split_options(const std::vector<std::string>& args) {
     if (!o.help && !o.version && o.sources.empty()) {
         throw std::invalid_argument("no source document given");
     }
-    return o;
 }
 
-int run_split_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    // A file size limit is a write error to report, not a signal that kills the process halfway
-    // through a part (Windows has no such signal).
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-    split_options options;
-    try {
-        options = parse_split_options(args);
-    } catch (const std::invalid_argument& e) {
-        err << "quirelane-split: " << e.what() << "\n" << usage_line << "\n";
-        return 2;
-    }
-    if (options.help) {
-        out << usage_line << "\n\n" << help_text;
-        return 0;
-    }
-    if (options.version) {
-        out << "quirelane-split " << QUIRELANE_VERSION << "\n";
-        return 0;
-    }
-
-    if (options.list_styles) {
-        int code = 0;
-        for (const auto& source : options.sources) {
-            if (options.sources.size() > 1) out << source << ":\n";
-            try {
-                for (const auto& name :
-                     document::read_style_list(document::path_from_utf8(source))) {
-                    out << name << "\n";
-                }
-            } catch (const std::exception& e) {
-                err << unreadable_styles_line(source, e);
-                code = 1;
+// Prints the style list of each source; 1 when one cannot be read.
+int list_styles(const split_options& options, std::ostream& out, std::ostream& err) {
+    int code = 0;
+    for (const auto& source : options.sources) {
+        if (options.sources.size() > 1) out << source << ":\n";
+        try {
+            for (const auto& name : document::read_style_list(document::path_from_utf8(source))) {
+                out << name << "\n";
             }
-        }
-        return code;
-    }
-
-    engine::part_naming naming{
-        .names = std::nullopt, .match = options.name_match, .visible = options.names_visible};
-    if (options.name_from) {
-        std::string why;
-        naming.names = read_names_file(*options.name_from, why);
-        if (!naming.names) {
-            err << "Process failed: " << why << "\n";
-            return 1;
+        } catch (const std::exception& e) {
+            err << unreadable_styles_line(source, e);
+            code = 1;
         }
     }
+    return code;
+}
 
-    // One flag for the whole command: a stop ends the source being split and every later one.
+// Splits every source of the command, each into its own folder when there are several; a
+// stop ends the source being split and every later one.
+int split_sources(const split_options& options, const engine::part_naming& naming,
+                  std::ostream& out, std::ostream& err) {
     std::atomic<bool> is_running{true};
     const stop_signals signals(is_running);
     std::vector<std::string> failed;
@@ -637,6 +633,62 @@ int run_split_command(const std::vector<std::string>& args, std::ostream& out, s
     }
     if (sources.from_folder) out << summary_line(sources.paths.size(), parts, failed) << "\n";
     return failed.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+split_options parse_split_options(const std::vector<std::string>& args) {
+    split_options o;
+    argument_reader reader(args);
+    bool only_sources = false;
+    while (!reader.done()) {
+        const std::string& a = reader.next();
+        if (only_sources || a.empty() || a[0] != '-' || a == "-") {
+            o.sources.push_back(a);
+        } else if (a == "--") {
+            only_sources = true;
+        } else if (!read_option(a, reader, o)) {
+            throw std::invalid_argument("unknown option " + a);
+        }
+    }
+    check_together(o);
+    return o;
+}
+
+int run_split_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // A file size limit is a write error to report, not a signal that kills the process halfway
+    // through a part (Windows has no such signal).
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    split_options options;
+    try {
+        options = parse_split_options(args);
+    } catch (const std::invalid_argument& e) {
+        err << "quirelane-split: " << e.what() << "\n" << usage_line << "\n";
+        return 2;
+    }
+    if (options.help) {
+        out << usage_line << "\n\n" << help_text;
+        return 0;
+    }
+    if (options.version) {
+        out << "quirelane-split " << QUIRELANE_VERSION << "\n";
+        return 0;
+    }
+    if (options.list_styles) return list_styles(options, out, err);
+
+    engine::part_naming naming{
+        .names = std::nullopt, .match = options.name_match, .visible = options.names_visible};
+    if (options.name_from) {
+        std::string why;
+        naming.names = read_names_file(*options.name_from, why);
+        if (!naming.names) {
+            err << "Process failed: " << why << "\n";
+            return 1;
+        }
+    }
+    return split_sources(options, naming, out, err);
 }
 
 }  // namespace quirelane::cli
