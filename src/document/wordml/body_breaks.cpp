@@ -47,20 +47,7 @@ std::optional<int> outline_styles::level(std::string_view style_id) const {
 void break_reader::start(int depth, std::string_view local_name, std::string_view ns,
                          const sax_attributes& attributes) {
     if (depth == 0) {
-        breaks_ = {};
-        breaks_.paragraph = local_name == "p" && ns == ns_;
-        in_properties_ = false;
-        run_depth_ = -1;
-        direct_set_ = false;
-        style_id_.clear();
-        content_seen_ = false;
-        first_content_breaks_ = false;
-        page_breaks_ = 0;
-        other_content_ = false;
-        in_text_ = false;
-        text_box_depth_ = -1;
-        own_outline_.reset();
-        own_outline_set_ = false;
+        begin_element(local_name == "p" && ns == ns_);
         return;
     }
     if (laid_out_ && ns == ns_ && text_box_depth_ < 0) {
@@ -84,30 +71,55 @@ void break_reader::start(int depth, std::string_view local_name, std::string_vie
         return;
     }
     if (in_properties_) {
-        if (depth != 2) return;
-        if (local_name == "sectPr") {
-            breaks_.section_break = true;
-        } else if (local_name == "pageBreakBefore") {
-            direct_set_ = true;
-            direct_breaks_ = is_on(attributes.find("val", ns_));
-        } else if (local_name == "pStyle") {
-            if (const auto value = attributes.find("val", ns_)) style_id_ = *value;
-        } else if (local_name == "outlineLvl" && outlines_) {
-            // 0 to 8 are the levels 1 to 9; 9 is body text, and so is any other value.
-            own_outline_set_ = true;
-            own_outline_.reset();
-            const auto value = attributes.find("val", ns_);
-            if (value && value->size() == 1 && (*value)[0] >= '0' && (*value)[0] <= '8') {
-                own_outline_ = (*value)[0] - '0' + 1;
-            }
-        }
+        if (depth == 2) read_property(local_name, attributes);
         return;
     }
     if (run_depth_ < 0) {
         if (local_name == "r") run_depth_ = depth;
         return;
     }
-    if (depth != run_depth_ + 1 || is_run_formatting(local_name)) return;
+    if (depth == run_depth_ + 1 && !is_run_formatting(local_name)) {
+        read_run_child(local_name, attributes);
+    }
+}
+
+void break_reader::begin_element(bool paragraph) {
+    breaks_ = {};
+    breaks_.paragraph = paragraph;
+    in_properties_ = false;
+    run_depth_ = -1;
+    direct_set_ = false;
+    style_id_.clear();
+    content_seen_ = false;
+    first_content_breaks_ = false;
+    page_breaks_ = 0;
+    other_content_ = false;
+    in_text_ = false;
+    text_box_depth_ = -1;
+    own_outline_.reset();
+    own_outline_set_ = false;
+}
+
+void break_reader::read_property(std::string_view local_name, const sax_attributes& attributes) {
+    if (local_name == "sectPr") {
+        breaks_.section_break = true;
+    } else if (local_name == "pageBreakBefore") {
+        direct_set_ = true;
+        direct_breaks_ = is_on(attributes.find("val", ns_));
+    } else if (local_name == "pStyle") {
+        if (const auto value = attributes.find("val", ns_)) style_id_ = *value;
+    } else if (local_name == "outlineLvl" && outlines_) {
+        // 0 to 8 are the levels 1 to 9; 9 is body text, and so is any other value.
+        own_outline_set_ = true;
+        own_outline_.reset();
+        const auto value = attributes.find("val", ns_);
+        if (value && value->size() == 1 && (*value)[0] >= '0' && (*value)[0] <= '8') {
+            own_outline_ = (*value)[0] - '0' + 1;
+        }
+    }
+}
+
+void break_reader::read_run_child(std::string_view local_name, const sax_attributes& attributes) {
     // Text is content once it has a character; an empty w:t is none.
     if (local_name == "t") {
         in_text_ = true;

@@ -120,6 +120,12 @@ class break_reader {
     const element_breaks& breaks() const { return breaks_; }
 
   private:
+    // Forgets what the last element held: the next, a paragraph or not, begins.
+    void begin_element(bool paragraph);
+    // A child of the paragraph's properties.
+    void read_property(std::string_view local_name, const sax_attributes& attributes);
+    // A child of a run that is not its formatting: text, a break or other content.
+    void read_run_child(std::string_view local_name, const sax_attributes& attributes);
     void element_ended();
 
     // Whether an element at `depth` can tell anything of the paragraph's own breaks.
