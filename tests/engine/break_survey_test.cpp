@@ -5,6 +5,7 @@
 
 #include "document/wordml/style_list.h"
 #include "engine/run_survey.h"
+#include "planned_parts.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 
@@ -12,7 +13,9 @@ namespace quirelane::engine {
 namespace {
 
 using document::break_kind;
+using test::in_table;
 using test::para;
+using test::para_with;
 using test::temp_dir;
 
 // A chain of `depth` paragraph styles "Deep1" to "Deep<depth>", each based on the one before,
@@ -54,16 +57,7 @@ const std::string styles_part =
 
 void write_source(const std::filesystem::path& path, const std::string& body) {
     test::write_docx(path, body);
-    auto entries = test::read_zip(path);
-    for (auto& [name, bytes] : entries) {
-        if (name == "word/styles.xml") bytes = styles_part;
-    }
-    test::write_zip(path, entries);
-}
-
-// A paragraph of text whose properties hold `properties`.
-std::string para_with(const std::string& properties, const std::string& text) {
-    return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    test::replace_entry(path, "word/styles.xml", styles_part);
 }
 
 // A paragraph that ends a section (a next-page break, as a mail merge writes each letter's end).
@@ -85,10 +79,6 @@ std::string page_break_run(const std::string& text) {
 const std::string only_page_break = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
 const std::string body_section = "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
 
-std::string in_table(const std::string& content) {
-    return "<w:tbl><w:tr><w:tc>" + content + "</w:tc></w:tr></w:tbl>";
-}
-
 struct break_case {
     const char* what;
     break_kind kind;
@@ -107,14 +97,9 @@ TEST_P(break_survey_test, begins_names_and_counts_each_part) {
     write_source(dir / "in.docx", c.body);
     const body_survey plan =
         survey_run(document::wordml_package::open(dir / "in.docx"), {.breaks = c.kind}, {}).body;
-    std::vector<std::size_t> starts;
-    std::vector<std::string> names;
-    for (const auto& part : plan.parts) {
-        starts.push_back(part.first_element);
-        names.push_back(part.file_name);
-    }
-    EXPECT_EQ(starts, c.starts);
-    EXPECT_EQ(names, c.names);
+    const planned_parts got = planned(plan);
+    EXPECT_EQ(got.starts, c.starts);
+    EXPECT_EQ(got.names, c.names);
     // The count the window shows beside the entry, read without a run.
     EXPECT_EQ(document::read_style_census(dir / "in.docx").parts_at(c.kind), plan.parts.size());
 }

@@ -6,6 +6,7 @@
 
 #include "document/wordml/style_list.h"
 #include "engine/run_survey.h"
+#include "planned_parts.h"
 #include "support/case_names.h"
 #include "support/test_package.h"
 
@@ -13,7 +14,9 @@ namespace quirelane::engine {
 namespace {
 
 using document::break_kind;
+using test::in_table;
 using test::para;
+using test::para_with;
 using test::temp_dir;
 
 // Paragraph styles: "Kapitel" has outline level 1 through the style it is based on, whatever
@@ -40,20 +43,12 @@ void write_source(const std::filesystem::path& path, const std::string& body) {
     test::replace_entry(path, "word/styles.xml", styles_part);
 }
 
-std::string para_with(const std::string& properties, const std::string& text) {
-    return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
-}
-
 std::string run(const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; }
 
 // A paragraph on which a word processor began a page after its text `before`.
 std::string page_began_in(const std::string& before, const std::string& after) {
     return "<w:p>" + run(before) + "<w:r><w:lastRenderedPageBreak/><w:t>" + after +
            "</w:t></w:r></w:p>";
-}
-
-std::string in_table(const std::string& content) {
-    return "<w:tbl><w:tr><w:tc>" + content + "</w:tc></w:tr></w:tbl>";
 }
 
 const std::string section_end =
@@ -95,14 +90,9 @@ TEST_P(criterion_plan_test, begins_and_names_each_part) {
     write_source(dir / "in.docx", c.body);
     const body_survey plan =
         survey_run(document::wordml_package::open(dir / "in.docx"), c.rule.rule(), {}).body;
-    std::vector<std::size_t> starts;
-    std::vector<std::string> names;
-    for (const auto& part : plan.parts) {
-        starts.push_back(part.first_element);
-        names.push_back(part.file_name);
-    }
-    EXPECT_EQ(starts, c.starts);
-    EXPECT_EQ(names, c.names);
+    const planned_parts got = planned(plan);
+    EXPECT_EQ(got.starts, c.starts);
+    EXPECT_EQ(got.names, c.names);
     // The count the window shows beside an entry for headings, read without a run.
     if (c.rule.breaks == break_kind::outline_level && c.rule.every == 1) {
         EXPECT_EQ(

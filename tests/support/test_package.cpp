@@ -216,6 +216,14 @@ std::string para(const std::string& text, const std::string& style_id) {
     return xml + "</w:p>";
 }
 
+std::string para_with(const std::string& properties, const std::string& text) {
+    return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+std::string in_table(const std::string& content) {
+    return "<w:tbl><w:tr><w:tc>" + content + "</w:tc></w:tr></w:tbl>";
+}
+
 std::string body_inner_xml(const std::string& main_part) {
     const auto open = main_part.find("<w:body");
     if (open == std::string::npos) return {};

@@ -71,6 +71,12 @@ std::string content_types_for_main(const std::string& main_content_type);
 // A body paragraph with an optional style id and one run of text.
 std::string para(const std::string& text, const std::string& style_id = "");
 
+// A body paragraph whose properties hold `properties`, with one run of text.
+std::string para_with(const std::string& properties, const std::string& text);
+
+// `content` in the one cell of a table of one row.
+std::string in_table(const std::string& content);
+
 // The inner XML of the first w:body of a serialised main part.
 std::string body_inner_xml(const std::string& main_part);
 
