@@ -80,7 +80,6 @@ bool editor::leaves(std::size_t element, bool after_built) const {
 void editor::copied(std::size_t element) {
     state& s = *state_;
     s.walk.pass(s.plan.walks.added(element));
-    for (element_rule* rule : s.rules) rule->copied(element);
 }
 
 void editor::element_started(xmlNode* element) {

@@ -169,13 +169,6 @@ document::text_store::place kept_sections::text_place(std::size_t i) const {
     return {breaks_[i].text_begin, static_cast<std::size_t>(end - breaks_[i].text_begin)};
 }
 
-bool kept_sections::ends_section(std::size_t element) const {
-    const auto it =
-        std::lower_bound(breaks_.begin(), breaks_.end(), element,
-                         [](const section_break& b, std::size_t e) { return b.element < e; });
-    return it != breaks_.end() && it->element == element;
-}
-
 std::vector<const section_reference*> kept_sections::inherited(std::size_t i) const {
     std::vector<const section_reference*> out;
     for (const std::uint32_t shown : shown_states_[breaks_[i].shown]) {

@@ -86,8 +86,6 @@ class kept_sections {
     void add_relationship_ids(std::size_t i, std::set<std::string>& ids) const;
     // The references break `i` shows but does not name itself, inherited from those before.
     std::vector<const section_reference*> inherited(std::size_t i) const;
-    // Whether body element `element` ends a section.
-    bool ends_section(std::size_t element) const;
 
   private:
     using shown_references = std::array<std::uint32_t, reference_kinds>;

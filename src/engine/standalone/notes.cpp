@@ -104,7 +104,8 @@ void note_census::decide_changes(const part_layout& layout, standalone::run_chan
     decide_kind_changes(layout, plan, 1, endnotes_, endnote_settings_,
                         &standalone::part_changes::endnote_start);
     // The first section break of a part of several sections carries its starts (see
-    // note_editor); a part of one section carries them in the properties it ends with.
+    // note_editor); a part of one section carries them in the properties it ends with. Without
+    // starts, a later break the editor meets first in the part takes none either.
     for (const standalone::part_changes& part : plan.parts) {
         if (!part.one_section && part.first_section &&
             (part.footnote_start || part.endnote_start)) {
@@ -116,11 +117,6 @@ void note_census::decide_changes(const part_layout& layout, standalone::run_chan
 void note_editor::begin_part(std::size_t part) {
     part_ = part;
     placed_ = false;
-}
-
-// A section break copied unbuilt is the part's first all the same.
-void note_editor::copied(std::size_t element) {
-    if (!placed_ && plan_.sections.ends_section(element)) placed_ = true;
 }
 
 // The first section break in a part of several sections carries its note starts.

@@ -52,7 +52,6 @@ class note_editor final : public element_rule {
     note_editor(const standalone::run_changes& plan, std::string ns)
         : plan_(plan), ns_(std::move(ns)) {}
     void begin_part(std::size_t part) override;
-    void copied(std::size_t element) override;
     bool ended(const built_element& e) override;
 
   private:

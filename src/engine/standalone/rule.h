@@ -80,9 +80,6 @@ class element_rule {
   public:
     virtual ~element_rule() = default;
     virtual void begin_part(std::size_t) {}
-    // Body element `element` of the part goes as it stands in the source, unbuilt: the plan
-    // edits nothing in it.
-    virtual void copied(std::size_t) {}
     virtual void started(const built_element&) {}
     // False leaves the element out.
     virtual bool ended(const built_element&) { return true; }

@@ -45,7 +45,9 @@ void section_census::decide_changes(const part_layout& layout, standalone::run_c
         part.final_section = static_cast<std::size_t>(governing - breaks.begin());
         part.one_section = first_at == governing;
     }
-    // The first section break a part holds names what its section inherits.
+    // The first section break a part holds names what its section inherits. When it inherits
+    // nothing, a later break the editor meets first in the part (one copied before it) takes
+    // nothing either.
     for (std::size_t k = 0; k < layout.count(); ++k) {
         const auto& first = plan.parts[k].first_section;
         if (first && layout.part_of(breaks[*first].element) == k &&
@@ -59,11 +61,6 @@ void section_census::decide_changes(const part_layout& layout, standalone::run_c
 void section_editor::begin_part(std::size_t part) {
     part_ = part;
     placed_ = false;
-}
-
-// A section break copied unbuilt is the part's first all the same.
-void section_editor::copied(std::size_t element) {
-    if (!placed_ && plan_.sections.ends_section(element)) placed_ = true;
 }
 
 // The first section break in a part names what its section inherits.

@@ -42,7 +42,6 @@ class section_editor final : public element_rule {
     section_editor(const standalone::run_changes& plan, std::string ns)
         : plan_(plan), ns_(std::move(ns)) {}
     void begin_part(std::size_t part) override;
-    void copied(std::size_t element) override;
     bool ended(const built_element& e) override;
 
   private:
