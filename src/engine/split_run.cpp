@@ -103,7 +103,7 @@ struct standalone_run {
 // the part it belongs to, and a part is saved as soon as the next one begins. Progress and the
 // stop flag are looked at once per element, as the plan numbers them. Read through a
 // body_slicer, the elements that nothing edits go as the bytes they stand in, and only the rest
-// are built.
+// are built: in a part standing alone, those the plan edits too (see editor::leaves).
 class part_writer final : public document::child_observer,
                           public document::child_text_sink,
                           public slice_receiver {
@@ -150,19 +150,17 @@ class part_writer final : public document::child_observer,
             throw error("the body's elements cannot be copied as they stand");
         }
         begin_element(plan_.body_section[index]);
-        if (skipping_) return element_reading::copied;
-        // At a part's beginning, the page break it opens without.
-        if (leading_break_ && leading_break_->looking()) return element_reading::built;
-        if (!plan_.holds_sections[index]) return element_reading::copied;
-        // Sections are made continuous on the bytes of an element of usual size.
-        const auto& offsets = plan_.offsets;
-        return section_prefix_ && offsets.ends[index] - offsets.starts[index] <= edited_bytes
-                   ? element_reading::edited
-                   : element_reading::built;
+        const element_reading reading = reading_of(index);
+        built_ = reading == element_reading::built;
+        // The editor walks on past an element it does not see built.
+        if (editor_ && reading == element_reading::copied) editor_->copied(index);
+        return reading;
     }
     bool edit(std::string_view element) override {
         auto edited = document::sections_made_continuous(element, *section_prefix_);
+        built_ = !edited;
         if (!edited) return false;
+        if (editor_) editor_->copied(index_);
         if (!skipping_) pipeline_.append(*edited);
         return true;
     }
@@ -223,6 +221,20 @@ class part_writer final : public document::child_observer,
     }
 
   private:
+    // How body element `index`, which begins, is read.
+    element_reading reading_of(std::size_t index) const {
+        if (skipping_) return element_reading::copied;
+        // At a part's beginning, the page break it opens without.
+        if (leading_break_ && leading_break_->looking()) return element_reading::built;
+        if (editor_ && !editor_->leaves(index, built_)) return element_reading::built;
+        if (!plan_.holds_sections[index]) return element_reading::copied;
+        // Sections are made continuous on the bytes of an element of usual size.
+        const auto& offsets = plan_.offsets;
+        return section_prefix_ && offsets.ends[index] - offsets.starts[index] <= edited_bytes
+                   ? element_reading::edited
+                   : element_reading::built;
+    }
+
     // A body element begins; `body_section`: it is a w:sectPr of the body's own.
     void begin_element(bool body_section) {
         if (!request_.is_running.load()) throw stopped{};
@@ -292,6 +304,7 @@ class part_writer final : public document::child_observer,
     std::size_t index_ = 0;
     std::size_t next_part_ = 0;
     bool skipping_ = false;
+    bool built_ = false;  // the element being read (or the last) is built
     bool open_ = false;
     std::deque<notice> notices_;
 };
@@ -323,13 +336,18 @@ std::optional<std::string> main_namespace_prefix(const document::wordml_document
 
 // Whether the second reading may copy the body's elements as they stand: the first found where
 // each stands, and only elements of their own need a tree (the sections made continuous, a
-// leading page break). A field that a cut crosses is mended across the whole body, and a part
-// standing alone edits more: those read every element as a tree.
-bool copies_elements(const run_request& request, const body_survey& plan) {
+// leading page break, what a standalone plan edits). A field that a cut crosses is mended
+// across the whole body: that reads every element as a tree.
+bool copies_elements(const body_survey& plan, const standalone_run* standalone) {
     // A body without elements (<w:body/> among them) has nothing to copy.
-    return plan.total > 0 && !request.standalone && !plan.fields_cross_cuts && plan.offsets.exact &&
-           plan.offsets.ends.size() == plan.total && plan.holds_sections.size() == plan.total &&
-           plan.body_section.size() == plan.total;
+    const auto for_each_element = [&plan](std::size_t size) { return size == plan.total; };
+    return plan.total > 0 && !plan.fields_cross_cuts && plan.offsets.exact &&
+           for_each_element(plan.offsets.ends.size()) &&
+           for_each_element(plan.holds_sections.size()) &&
+           for_each_element(plan.body_section.size()) &&
+           (!standalone || (for_each_element(standalone->plan.edited_elements.size()) &&
+                            for_each_element(standalone->plan.inside_field.size()) &&
+                            for_each_element(standalone->plan.walks.size())));
 }
 
 // A run's plan, with what a standalone run keeps beside it.
@@ -411,7 +429,7 @@ void run_process(const run_request& request) {
         body.text = &writer;
         try {
             try {
-                if (copies_elements(request, plan.body)) {
+                if (copies_elements(plan.body, planned.standalone.get())) {
                     document::consume_while_inflating(
                         plan.document.package(), plan.document.main_part(),
                         document::limits::max_parsed_part_bytes,

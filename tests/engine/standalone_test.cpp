@@ -3,6 +3,7 @@
 // other end went to another part are left out.
 
 #include <gtest/gtest.h>
+#include <libxml/c14n.h>
 #include <libxml/tree.h>
 
 #include <map>
@@ -30,6 +31,7 @@ using test::standalone::split;
 using test::standalone::split_standing_alone;
 using test::standalone::w;
 using test::standalone::write_document;
+using test::standalone::write_document_with_headers;
 
 const std::string rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
@@ -791,6 +793,211 @@ TEST(standalone, links_and_cross_references_into_another_part) {
     // A link within the part stays as it was.
     EXPECT_NE(first.find(local_link), std::string::npos) << first;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Elements copied as they stand
+//
+// A standalone run copies the body elements its rules leave as they stand and builds only those
+// they edit. Each case has elements copied before and after the one a rule edits, and is split
+// twice: once from a main part in UTF-8, whose elements are copied, and once from the same
+// bytes declared ISO-8859-1, which the run reads as a tree throughout. Both give the same parts
+// (the main part the same after canonicalisation, every other entry byte for byte), and the
+// edit is made.
+
+std::string canonical_xml(const std::string& xml) {
+    const auto doc = document::parse_xml(xml, "part");
+    xmlChar* text = nullptr;
+    const int size = xmlC14NDocDumpMemory(doc.get(), nullptr, XML_C14N_1_0, nullptr, 0, &text);
+    const std::string out = size < 0 ? "" : std::string(reinterpret_cast<const char*>(text), size);
+    xmlFree(text);
+    return out;
+}
+
+// The package at `path` with its main part declared ISO-8859-1 (its bytes are ASCII).
+void declare_latin1(const std::filesystem::path& from, const std::filesystem::path& to) {
+    test::zip_entries entries = test::read_zip(from);
+    for (auto& [name, bytes] : entries) {
+        if (name != "word/document.xml") continue;
+        const std::string utf8 = "encoding=\"UTF-8\"";
+        const auto at = bytes.find(utf8);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, utf8.size(), "encoding=\"ISO-8859-1\"");
+    }
+    test::write_zip(to, entries);
+}
+
+std::string filler(int n) {
+    std::string xml;
+    for (int i = 0; i < n; ++i) xml += plain("filler " + std::to_string(i));
+    return xml;
+}
+
+std::string heading(const std::string& text, const std::string& bookmark = "") {
+    if (bookmark.empty()) return item(text, "Heading1");
+    return "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:bookmarkStart w:id=\"90\" "
+           "w:name=\"" +
+           bookmark + "\"/><w:r><w:t>" + text + "</w:t></w:r><w:bookmarkEnd w:id=\"90\"/></w:p>";
+}
+
+// A complex field whose instruction is in one paragraph and whose result is in the next.
+std::string field_over_two_paragraphs(const std::string& instruction, const std::string& result) {
+    return "<w:p><w:r><w:t>See </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+           "<w:r><w:instrText xml:space=\"preserve\">" +
+           instruction +
+           "</w:instrText></w:r></w:p>"
+           "<w:p><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
+           result + "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+}
+
+struct copied_case {
+    const char* what;
+    std::string body;
+    bool headers = false;                        // written beside header and footer parts
+    std::optional<document::break_kind> breaks;  // else split at Heading 1
+    std::size_t part = 0;                        // the part checked
+    std::string text;                            // what its body holds ...
+    std::size_t times = 1;                       // ... this many times
+};
+
+void PrintTo(const copied_case& c, std::ostream* out) { *out << c.what; }
+
+class copied_elements : public testing::TestWithParam<copied_case> {};
+
+TEST_P(copied_elements, give_the_parts_a_run_building_every_element_gives) {
+    const copied_case& c = GetParam();
+    temp_dir dir;
+    if (c.headers) {
+        write_document_with_headers(dir / "in.docx", c.body);
+    } else {
+        write_document(dir / "in.docx", c.body, 2);
+    }
+    declare_latin1(dir / "in.docx", dir / "latin1.docx");
+    const auto style = c.breaks ? "" : "Heading 1";
+    const auto copied = split_standing_alone(dir / "in.docx", dir / "copied", style, c.breaks);
+    ASSERT_FALSE(copied) << *copied;
+    const auto built = split_standing_alone(dir / "latin1.docx", dir / "built", style, c.breaks);
+    ASSERT_FALSE(built) << *built;
+    const auto names = file_names(dir / "copied");
+    ASSERT_EQ(names, file_names(dir / "built"));
+    ASSERT_LT(c.part, names.size());
+    for (const auto& name : names) {
+        const auto a = test::read_zip(dir / "copied" / name);
+        const auto b = test::read_zip(dir / "built" / name);
+        ASSERT_EQ(a.size(), b.size()) << name;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].first, b[i].first) << name;
+            if (a[i].first == "word/document.xml") {
+                EXPECT_EQ(canonical_xml(a[i].second), canonical_xml(b[i].second)) << name;
+            } else {
+                EXPECT_EQ(a[i].second, b[i].second) << name << " " << a[i].first;
+            }
+        }
+    }
+    const std::string body =
+        body_inner_xml(read_entry(dir / "copied" / names[c.part], "word/document.xml"));
+    std::size_t times = 0;
+    for (auto at = body.find(c.text); at != std::string::npos; at = body.find(c.text, at + 1))
+        ++times;
+    EXPECT_EQ(times, c.times) << body;
+}
+
+const std::string mc_ns = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+// A paragraph whose run holds markup-compatible content: two paragraphs for readers that know
+// it, three for those that do not.
+const std::string alternate_content =
+    "<w:p><w:r><mc:AlternateContent xmlns:mc=\"" + mc_ns +
+    "\"><mc:Choice Requires=\"wps\"><w:txbxContent>" + plain("box 1") + plain("box 2") +
+    "</w:txbxContent></mc:Choice><mc:Fallback><w:txbxContent>" + plain("box 1") + plain("box 2") +
+    plain("box 3") + "</w:txbxContent></mc:Fallback></mc:AlternateContent></w:r></w:p>";
+
+std::string table_of(int paragraphs) {
+    std::string xml = "<w:tbl><w:tr><w:tc>";
+    for (int i = 0; i < paragraphs; ++i) xml += plain("cell");
+    return xml + "</w:tc></w:tr></w:tbl>";
+}
+
+const std::string page_size = "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    standalone, copied_elements,
+    testing::Values(
+        copied_case{"a_list_item_numbered_in_an_instance_of_its_part",
+                    heading("A") + item("one", "List", "2") + item("two", "List", "2") + filler(2) +
+                        heading("B") + filler(2) + item("three", "List", "2") + filler(2),
+                    false, std::nullopt, 1, "<w:numId w:val=\"2\"/>", 0},
+        copied_case{"a_list_item_after_markup_compatible_content",
+                    heading("A") + item("one", "List", "2") + heading("B") + alternate_content +
+                        filler(1) + item("two", "List", "2") + item("three", "List", "2") +
+                        filler(1),
+                    false, std::nullopt, 1, "<w:numId w:val=\"2\"/>", 0},
+        copied_case{"a_list_item_after_a_table_of_hundreds_of_paragraphs",
+                    heading("A") + item("one", "List", "2") + heading("B") + table_of(300) +
+                        filler(1) + item("two", "List", "2") + filler(1),
+                    false, std::nullopt, 1, "<w:numId w:val=\"2\"/>", 0},
+        copied_case{"a_note_reference_in_a_part_of_two_sections",
+                    heading("A") + "<w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>" +
+                        heading("B") + filler(2) +
+                        "<w:p><w:r><w:footnoteReference w:id=\"2\"/></w:r></w:p>" +
+                        section_break(page_size) + filler(2) + "<w:sectPr>" + page_size +
+                        "</w:sectPr>",
+                    false, std::nullopt, 1, "<w:numStart w:val=\"2\"/>"},
+        copied_case{"a_caption_of_a_simple_field",
+                    heading("A") +
+                        "<w:p><w:fldSimple w:instr=\" SEQ Figure \"><w:r><w:t>1</w:t>"
+                        "</w:r></w:fldSimple></w:p>" +
+                        heading("B") + filler(2) +
+                        "<w:p><w:fldSimple w:instr=\" SEQ Figure \"><w:r><w:t>2</w:t></w:r>"
+                        "</w:fldSimple></w:p>" +
+                        filler(2),
+                    false, std::nullopt, 1, "\\r 2"},
+        copied_case{"a_caption_of_a_field_over_two_paragraphs",
+                    heading("A") + field_over_two_paragraphs(" SEQ Figure ", "1") + heading("B") +
+                        filler(2) + field_over_two_paragraphs(" SEQ Figure ", "2") + filler(2),
+                    false, std::nullopt, 1, "\\r 2"},
+        copied_case{"a_bookmark_start_whose_end_is_in_another_part",
+                    heading("A") + filler(1) +
+                        "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"over\"/><w:r><w:t>a</w:t></w:r>"
+                        "</w:p>" +
+                        filler(1) + heading("B") + filler(1) +
+                        "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>" + filler(1),
+                    false, std::nullopt, 0, "bookmarkStart", 0},
+        copied_case{"a_bookmark_end_whose_start_is_in_another_part",
+                    heading("A") + filler(1) +
+                        "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"over\"/><w:r><w:t>a</w:t></w:r>"
+                        "</w:p>" +
+                        filler(1) + heading("B") + filler(1) +
+                        "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>" + filler(1),
+                    false, std::nullopt, 1, "bookmarkEnd", 0},
+        copied_case{"a_hyperlink_to_a_bookmark_in_another_part",
+                    heading("A") + filler(1) +
+                        "<w:p><w:hyperlink w:anchor=\"_B\"><w:r><w:t>to B</w:t></w:r>"
+                        "</w:hyperlink></w:p>" +
+                        filler(1) + heading("B", "_B") + filler(1),
+                    false, std::nullopt, 0, "<w:hyperlink w:anchor=\"_B\" r:id=\"rIdPart1\">"},
+        copied_case{"a_cross_reference_over_two_paragraphs_into_another_part",
+                    heading("A") + filler(1) + field_over_two_paragraphs(" REF _B \\h ", "B") +
+                        filler(1) + heading("B", "_B") + filler(1),
+                    false, std::nullopt, 0, "fldChar", 0},
+        copied_case{"a_hyperlink_field_into_another_part",
+                    heading("A") + filler(1) +
+                        field_over_two_paragraphs(" HYPERLINK \\l \"_B\" ", "B") + filler(1) +
+                        heading("B", "_B") + filler(1),
+                    false, std::nullopt, 0, "HYPERLINK \"02_B.docx\""},
+        copied_case{"a_section_break_naming_the_header_it_inherits",
+                    heading("A") +
+                        section_break("<w:headerReference w:type=\"default\" "
+                                      "r:id=\"rIdH1\"/>" +
+                                      page_size) +
+                        heading("B") + filler(2) + section_break(page_size) + filler(2) +
+                        "<w:sectPr>" + page_size + "</w:sectPr>",
+                    true, std::nullopt, 1, "r:id=\"rIdH1\"", 2},
+        copied_case{
+            "a_page_break_a_part_opens_with",
+            filler(2) + "<w:p><w:r><w:br w:type=\"page\"/><w:t>B</w:t></w:r></w:p>" + filler(2) +
+                "<w:p><w:r><w:br w:type=\"page\"/></w:r><w:r><w:t>C</w:t></w:r></w:p>" + filler(2),
+            false, document::break_kind::page, 1, "w:type=\"page\"", 0}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // A standalone run that ends before its first part (a style that cuts nowhere and is refused,
 // a main part that turns out damaged after a section break was read, a stop in the first pass)

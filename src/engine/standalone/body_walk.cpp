@@ -76,4 +76,34 @@ void body_walk::end() {
     }
 }
 
+void body_walk::pass(const walk_counts& added) {
+    for (std::size_t k = 0; k < counted_kinds; ++k) counts_[k] += added[k];
+}
+
+void walk_record::add(const walk_counts& before, const walk_counts& after) {
+    walk_counts added{};
+    std::array<std::uint8_t, counted_kinds> small{};
+    bool is_large = false;
+    for (std::size_t k = 0; k < counted_kinds; ++k) {
+        added[k] = after[k] - before[k];
+        is_large = is_large || added[k] >= large;
+        small[k] = static_cast<std::uint8_t>(std::min<std::size_t>(added[k], large));
+    }
+    if (is_large) {
+        small.fill(large);
+        large_.emplace(small_.size(), added);
+    }
+    small_.push_back(small);
+}
+
+walk_counts walk_record::added(std::size_t element) const {
+    const auto& small = small_.at(element);
+    if (small[0] == large) {
+        if (const auto it = large_.find(element); it != large_.end()) return it->second;
+    }
+    walk_counts added{};
+    for (std::size_t k = 0; k < counted_kinds; ++k) added[k] = small[k];
+    return added;
+}
+
 }  // namespace quirelane::engine::standalone

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,10 @@ enum class counted_kind : std::size_t {
     hyperlink,  // w:hyperlink
     marker,     // the start or end of a paired range marker (see marker_kind)
 };
+
+inline constexpr std::size_t counted_kinds = 4;
+// How many elements of each kind have been counted.
+using walk_counts = std::array<std::size_t, counted_kinds>;
 
 // Where an element stands among the counted ones.
 struct walk_step {
@@ -43,9 +49,13 @@ class body_walk {
                     std::optional<std::string_view> field_char_type = std::nullopt);
     void end();
 
+    // The counts so far; between two body elements, all a walk holds.
+    const walk_counts& counted() const { return counts_; }
+    // Goes on past a body element that is not walked, which holds `added` of each kind.
+    void pass(const walk_counts& added);
+
   private:
-    static constexpr std::size_t kinds = 4;
-    using counts = std::array<std::size_t, kinds>;
+    using counts = walk_counts;
 
     // An open mc:AlternateContent.
     struct alternatives {
@@ -64,6 +74,24 @@ class body_walk {
     counts counts_{};
     int depth_ = 0;
     std::vector<alternatives> open_;
+};
+
+// What each body element adds to a walk's counts, as the first pass walked them, so that the
+// second pass walks on past the elements it copies without reading them: a few bytes an element.
+class walk_record {
+  public:
+    // The next body element has been walked: the counts went from `before` to `after`.
+    void add(const walk_counts& before, const walk_counts& after);
+    // What body element `element` added.
+    walk_counts added(std::size_t element) const;
+    // The body elements recorded.
+    std::size_t size() const { return small_.size(); }
+
+  private:
+    // An element that adds this many or more of a kind has its counts in large_.
+    static constexpr std::uint8_t large = UINT8_MAX;
+    std::vector<std::array<std::uint8_t, counted_kinds>> small_;
+    std::map<std::size_t, walk_counts> large_;
 };
 
 }  // namespace quirelane::engine::standalone

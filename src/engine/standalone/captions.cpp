@@ -57,7 +57,10 @@ void caption_census::decide_changes(const part_layout& layout, standalone::run_c
         const std::size_t k = layout.part_of(f.element);
         if (!met.insert({k, f.identifier}).second || f.keeps_its_reset || k == 0) continue;
         if (f.started_after && *f.started_after >= layout.first_element(k)) continue;
-        if (f.value != 1) plan.sequence_resets[f.field] = f.value;
+        if (f.value != 1) {
+            plan.sequence_resets[f.field] = f.value;
+            plan.edits(f.element);
+        }
     }
 }
 

@@ -51,6 +51,15 @@ struct census::state {
     paragraph_reader paragraphs;
     field_reader fields;
     std::size_t elements = 0;  // body elements started so far
+
+    // What the second pass needs to copy elements past the rules: the walk's counts at the
+    // current body element's start, the complex fields open (as the second pass counts them:
+    // begun and not yet ended), and by body element, what it added to the counts and whether
+    // a field was open at its start.
+    walk_counts element_start{};
+    std::size_t open_fields = 0;
+    walk_record walks;
+    std::vector<bool> inside_field;
 };
 
 census::census(const document::wordml_package& package, const stop_request& stop)
@@ -66,9 +75,18 @@ void census::parent_started(std::string_view ns) {
 void census::start(int depth, std::string_view local_name, std::string_view ns,
                    const document::sax_attributes& attributes) {
     state& s = *state_;
-    if (depth == 0) ++s.elements;
+    if (depth == 0) {
+        ++s.elements;
+        s.element_start = s.walk.counted();
+        s.inside_field.push_back(s.open_fields > 0);
+    }
     const std::optional<std::string_view> field_char_type =
         local_name == "fldChar" && ns == s.ns ? attributes.find("fldCharType", s.ns) : std::nullopt;
+    if (field_char_type == "begin") {
+        ++s.open_fields;
+    } else if (field_char_type == "end" && s.open_fields > 0) {
+        --s.open_fields;
+    }
     const walk_step step = s.walk.start(local_name, ns, field_char_type);
     if (ns == s.ns) {
         s.paragraphs.start(depth, local_name, s.ns, attributes, step);
@@ -83,6 +101,7 @@ void census::end(int depth, std::string_view local_name, std::string_view ns) {
     s.fields.end(depth);
     if (ns == s.ns) s.paragraphs.end(depth, local_name);
     s.walk.end();
+    if (depth == 0) s.walks.add(s.element_start, s.walk.counted());
 }
 
 void census::text(int depth, std::string_view text) { state_->fields.text(depth, text); }
@@ -116,7 +135,20 @@ standalone::run_changes census::decide_changes(const body_survey& body,
     plan.parts.resize(body.parts.size());
     if (body.parts.empty()) return plan;
     const part_layout layout{body, taken};
+    plan.edited_elements.assign(body.total, false);
     for (census_rule* rule : state_->rules) rule->decide_changes(layout, plan);
+    // An element a field stays open into is built with the one it began in, and the other way.
+    std::vector<bool>& edited = plan.edited_elements;
+    const std::vector<bool>& inside = state_->inside_field;
+    const std::size_t n = std::min(edited.size(), inside.size());
+    for (std::size_t e = 1; e < n; ++e) {
+        if (inside[e] && edited[e - 1]) edited[e] = true;
+    }
+    for (std::size_t e = n; e-- > 1;) {
+        if (inside[e] && edited[e]) edited[e - 1] = true;
+    }
+    plan.inside_field = std::move(state_->inside_field);
+    plan.walks = std::move(state_->walks);
     return plan;
 }
 

@@ -21,6 +21,7 @@ struct editor::state {
           const document::wordml_package& package)
         : ns(std::move(namespace_uri)),
           walk(ns),
+          plan(plan),
           lists(plan, ns, package.styles),
           captions(plan, ns),
           notes(plan, ns),
@@ -30,6 +31,7 @@ struct editor::state {
 
     std::string ns;
     body_walk walk;
+    const standalone::run_changes& plan;
     list_editor lists;
     caption_editor captions;
     note_editor notes;
@@ -67,6 +69,17 @@ editor::~editor() = default;
 
 void editor::begin_part(std::size_t part) {
     for (element_rule* rule : state_->rules) rule->begin_part(part);
+}
+
+bool editor::leaves(std::size_t element, bool after_built) const {
+    const standalone::run_changes& plan = state_->plan;
+    return element < plan.edited_elements.size() && element < plan.inside_field.size() &&
+           !plan.edited_elements[element] && !(after_built && plan.inside_field[element]);
+}
+
+void editor::copied(std::size_t element) {
+    state& s = *state_;
+    s.walk.pass(s.plan.walks.added(element));
 }
 
 void editor::element_started(xmlNode* element) {

@@ -26,6 +26,13 @@ class editor {
     // False when the element is left out.
     bool element_ended(xmlNode* element);
 
+    // Whether the plan leaves body element `element` as it stands, so that it may be copied
+    // unbuilt: no rule edits it, and no complex field open in an element built before it
+    // (`after_built`: the one before was built) goes on into it.
+    bool leaves(std::size_t element, bool after_built) const;
+    // Body element `element` of the part goes unbuilt, as it stands in the source.
+    void copied(std::size_t element);
+
   private:
     struct state;
     std::unique_ptr<state> state_;

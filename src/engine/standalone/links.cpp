@@ -57,16 +57,21 @@ void link_census::decide_changes(const part_layout& layout, standalone::run_chan
             plan.parts[from].links.emplace_back(it->second, file);
         }
         plan.retargeted_links[l.ordinal] = it->second;
+        plan.edits(l.element);
     }
     for (const auto& f : fields_) {
         const auto to = bookmark_part(f.bookmark);
-        if (to && *to != layout.part_of(f.element)) plan.replaced_fields.insert(f.ordinal);
+        if (to && *to != layout.part_of(f.element)) {
+            plan.replaced_fields.insert(f.ordinal);
+            plan.edits(f.element);
+        }
     }
     for (const auto& [f, instruction] : field_links_) {
         const auto to = bookmark_part(f.bookmark);
         if (!to || *to == layout.part_of(f.element)) continue;
         if (auto retargeted = instruction_to_file(instruction, layout.body.parts[*to].file_name)) {
             plan.retargeted_fields[f.ordinal] = std::move(*retargeted);
+            plan.edits(f.element);
         }
     }
 }

@@ -113,7 +113,10 @@ void list_census::decide_changes(const part_layout& layout, standalone::run_chan
                 r.used[static_cast<std::size_t>(l)] = false;
             }
         }
-        if (r.added) plan.paragraph_lists[item.paragraph] = r.num_id;
+        if (r.added) {
+            plan.paragraph_lists[item.paragraph] = r.num_id;
+            plan.edits(item.element);
+        }
     }
 }
 

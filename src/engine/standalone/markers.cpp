@@ -30,8 +30,10 @@ void marker_census::decide_changes(const part_layout& layout, standalone::run_ch
         if (!pair[0] || !pair[1]) continue;
         if (layout.part_of(markers_[*pair[0]].element) !=
             layout.part_of(markers_[*pair[1]].element)) {
-            plan.dropped_markers.insert(markers_[*pair[0]].ordinal);
-            plan.dropped_markers.insert(markers_[*pair[1]].ordinal);
+            for (const std::size_t end : {*pair[0], *pair[1]}) {
+                plan.dropped_markers.insert(markers_[end].ordinal);
+                plan.edits(markers_[end].element);
+            }
         }
     }
     // A comment stays in the parts that hold its reference (as the uses tell them); its range
@@ -44,7 +46,10 @@ void marker_census::decide_changes(const part_layout& layout, standalone::run_ch
         if (kept == comments.end()) {
             kept = comments.emplace(part, plan.uses.of(part, part_uses::comment)).first;
         }
-        if (!kept->second.contains(m.id)) plan.dropped_markers.insert(m.ordinal);
+        if (!kept->second.contains(m.id)) {
+            plan.dropped_markers.insert(m.ordinal);
+            plan.edits(m.element);
+        }
     }
 }
 

@@ -103,6 +103,15 @@ void note_census::decide_changes(const part_layout& layout, standalone::run_chan
                         &standalone::part_changes::footnote_start);
     decide_kind_changes(layout, plan, 1, endnotes_, endnote_settings_,
                         &standalone::part_changes::endnote_start);
+    // The first section break of a part of several sections carries its starts (see
+    // note_editor); a part of one section carries them in the properties it ends with. Without
+    // starts, a later break the editor meets first in the part takes none either.
+    for (const standalone::part_changes& part : plan.parts) {
+        if (!part.one_section && part.first_section &&
+            (part.footnote_start || part.endnote_start)) {
+            plan.edits(plan.sections.breaks()[*part.first_section].element);
+        }
+    }
 }
 
 void note_editor::begin_part(std::size_t part) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/wordml/numbering.h"
+#include "engine/standalone/body_walk.h"
 #include "engine/standalone/kept_sections.h"
 #include "engine/standalone/part_uses.h"
 
@@ -83,6 +84,22 @@ struct run_changes {
     // The part each of the body's bookmarks stands in, by name, for the links of the stories
     // beside the body.
     std::map<std::string, std::size_t> bookmark_parts;
+
+    // By body element: a rule edits it, so that the second pass builds its tree. A complex field
+    // is followed from its beginning to its end, so every element of a stretch that one field
+    // or more stay open across is built when one of them is. Every other element may be copied
+    // as it stands in the source.
+    std::vector<bool> edited_elements;
+    // By body element: a complex field begun before it is still open at its start.
+    std::vector<bool> inside_field;
+    // What each body element adds to the walk's counts, for the second pass to walk on past the
+    // elements it copies.
+    standalone::walk_record walks;
+
+    // Marks body element `element` as one a rule edits (see edited_elements).
+    void edits(std::size_t element) {
+        if (element < edited_elements.size()) edited_elements[element] = true;
+    }
 };
 
 }  // namespace quirelane::engine::standalone

@@ -45,6 +45,16 @@ void section_census::decide_changes(const part_layout& layout, standalone::run_c
         part.final_section = static_cast<std::size_t>(governing - breaks.begin());
         part.one_section = first_at == governing;
     }
+    // The first section break a part holds names what its section inherits. When it inherits
+    // nothing, a later break the editor meets first in the part (one copied before it) takes
+    // nothing either.
+    for (std::size_t k = 0; k < layout.count(); ++k) {
+        const auto& first = plan.parts[k].first_section;
+        if (first && layout.part_of(breaks[*first].element) == k &&
+            !kept_.inherited(*first).empty()) {
+            plan.edits(breaks[*first].element);
+        }
+    }
     plan.sections = std::move(kept_);
 }
 
