@@ -206,6 +206,8 @@ void part_pipeline::finish() {
 }
 
 void part_pipeline::write_parts(const document::zip_package& reader) {
+    // The output folder, held from one part to the next.
+    document::output_folder out;
     for (;;) {
         std::shared_ptr<part> next;
         bool dropped_before_begun = false;
@@ -236,7 +238,7 @@ void part_pipeline::write_parts(const document::zip_package& reader) {
         }
         try {
             // A part dropped before it was begun leaves nothing to write.
-            if (!dropped_before_begun) write(reader, *next);
+            if (!dropped_before_begun) write(reader, out, *next);
         } catch (const dropped&) {
         } catch (...) {
             // A failure is told in the part's turn, so that every part begun before it still
@@ -258,7 +260,8 @@ void part_pipeline::write_parts(const document::zip_package& reader) {
     }
 }
 
-void part_pipeline::write(const document::zip_package& reader, part& p) {
+void part_pipeline::write(const document::zip_package& reader, document::output_folder& out,
+                          part& p) {
     std::string taken;
     const document::piece_source pieces = [&](std::string_view& piece) {
         std::unique_lock lock(mutex_);
@@ -291,7 +294,7 @@ void part_pipeline::write(const document::zip_package& reader, part& p) {
     };
     try {
         document::write_package_copy(reader, *reader.find(main_part_.name), pieces, folder,
-                                     p.file_name, files_, wait_for_turn, p.changes, kept_);
+                                     p.file_name, files_, wait_for_turn, p.changes, kept_, &out);
     } catch (...) {
         // Refused its turn: dropped, or after a failure that is already told.
         const std::lock_guard lock(mutex_);

@@ -74,7 +74,7 @@ class part_pipeline {
   private:
     struct part;
     void write_parts(const document::zip_package& reader);
-    void write(const document::zip_package& reader, part& p);
+    void write(const document::zip_package& reader, document::output_folder& out, part& p);
     void hand_over();
     void stop_writers() noexcept;
     // Whether a stop was asked for; the first time, drops every part without its name. Takes

@@ -162,7 +162,7 @@ TEST_P(failing_operation, ends_the_run_at_that_part) {
     recording_receiver receiver;
     engine::run_request request = test::run_request(dir / "source.docx", "Heading 1", dir / "out",
                                                     is_running, receiver, files);
-    // The double counts parts by folder opens: one writer makes them part after part.
+    // The double counts parts by folder look-ups: one writer makes them part after part.
     request.writers = 1;
     run_process(request);
 
