@@ -25,11 +25,12 @@ namespace quirelane::engine {
 // copy of the source package whose main part arrives as text, piece by piece, and is deflated
 // as it comes. Several parts may be written at once, one per thread, but they take their names
 // strictly in the order they were begun, and only a few MiB of text wait between the run and
-// the writers, however large a part. The run's thread calls every member; a failure of a
-// writing thread is thrown from the next call, and no part after the failed one takes its name.
-// Once `stop` says so, every part that has not taken its name is dropped, however many wait:
-// the run's thread gets quirelane::stopped from its next call (at once from one that waits), and
-// the writers leave what they write.
+// the writers, however large a part. Small parts are handed to the writers a few at a time while
+// the writers are behind, so that a run of many parts wakes them once for several. The run's thread
+// calls every member; a failure of a writing thread is thrown from the next call, and no part after
+// the failed one takes its name. Once `stop` says so, every part that has not taken its name is
+// dropped, however many wait: the run's thread gets quirelane::stopped from its next call (at once
+// from one that waits), and the writers leave what they write.
 class part_pipeline {
   public:
     // Told on the run's thread, from the calls that wait, how many parts have their names.
@@ -74,8 +75,19 @@ class part_pipeline {
   private:
     struct part;
     void write_parts(const document::zip_package& reader);
-    void write(const document::zip_package& reader, part& p);
+    void write(const document::zip_package& reader, document::output_folder& out, part& p,
+               std::deque<std::string> whole, bool complete);
+    // A writer is done with `p`, named when `named`. Called with mutex_ held.
+    void let_go(const std::shared_ptr<part>& p, bool named);
     void hand_over();
+    // Hands the parts held on the run's thread to the writers, when the text waiting leaves room;
+    // false when stopping (they are dropped). Called with mutex_ held.
+    bool give_held(std::unique_lock<std::mutex>& lock);
+    // Waits until there is room for more text; false when stopping. Called with mutex_ held.
+    bool wait_for_room(std::unique_lock<std::mutex>& lock);
+    // Wakes the run's thread after text was taken, unless it waits for more room than there is
+    // yet. Called with mutex_ held.
+    void tell_room();
     void stop_writers() noexcept;
     // Whether a stop was asked for; the first time, drops every part without its name. Takes
     // the lock.
@@ -107,13 +119,20 @@ class part_pipeline {
     std::size_t begun_ = 0;                    // parts begun so far
     std::size_t turn_ = 0;                     // the part that may take its name next
     std::size_t waiting_bytes_ = 0;            // text handed over and not yet taken
+    bool room_wanted_ = false;                 // the run's thread waits for room
+    std::atomic<std::size_t> untaken_{0};      // parts among parts_ no writer has taken
     std::exception_ptr failure_;
+    std::atomic<bool> failed_{false};  // failure_ is set: read without the lock
     bool closing_ = false;
     bool stopped_ = false;  // a stop dropped every part without its name
 
-    // The run's thread only: the part it fills and the text gathered for it.
+    // The run's thread only: the part it fills and the text gathered for it, and the small parts
+    // complete but not yet handed over, with their text's size.
     std::shared_ptr<part> current_;
+    bool current_given_ = false;  // current_ is among parts_
     std::string gathered_;
+    std::vector<std::shared_ptr<part>> held_;
+    std::size_t held_bytes_ = 0;
 
     std::vector<std::unique_ptr<const document::zip_package>> readers_;
     std::vector<std::thread> threads_;

@@ -162,7 +162,7 @@ TEST_P(failing_operation, ends_the_run_at_that_part) {
     recording_receiver receiver;
     engine::run_request request = test::run_request(dir / "source.docx", "Heading 1", dir / "out",
                                                     is_running, receiver, files);
-    // The double counts parts by folder opens: one writer makes them part after part.
+    // The double counts parts by folder look-ups: one writer makes them part after part.
     request.writers = 1;
     run_process(request);
 
@@ -218,6 +218,45 @@ TEST(output_failure, a_later_parts_failure_leaves_the_parts_written_beside_it) {
     EXPECT_TRUE(is_whole_package(dir / "out" / names[0]));
     EXPECT_TRUE(is_whole_package(dir / "out" / names[1]));
     EXPECT_EQ(file_bytes(dir / "out" / names[2]), "keep me");
+}
+
+// Many small parts, written two at a time while the run goes on handing them over a few at a
+// time: a read-only file under one part's name fails the run there, wherever that part falls
+// among those handed over together. Every part before it takes its name whole, none after it
+// does, and nothing hidden is left.
+TEST(output_failure, a_refused_part_among_many_small_ones_ends_the_run_there) {
+    constexpr int chapters = 60;
+    std::string body;
+    for (int i = 1; i <= chapters; ++i) {
+        body += para("Chapter " + std::to_string(i), "Heading1") + para("text");
+    }
+    for (const int refused : {1, 8, 9, 31, chapters}) {
+        SCOPED_TRACE(refused);
+        temp_dir dir;
+        test::write_docx(dir / "source.docx", body, styles);
+        const auto names = planned_names(dir / "source.docx");
+        ASSERT_EQ(names.size(), static_cast<std::size_t>(chapters));
+        std::filesystem::create_directory(dir / "out");
+        const auto in_the_way = dir / "out" / names[refused - 1];
+        std::ofstream(in_the_way) << "keep me";
+        std::filesystem::permissions(in_the_way, std::filesystem::perms(0444));
+
+        const std::atomic<bool> is_running{true};
+        recording_receiver receiver;
+        engine::run_request request =
+            test::run_request(dir / "source.docx", "Heading 1", dir / "out", is_running, receiver);
+        request.writers = 2;
+        run_process(request);
+
+        ASSERT_TRUE(receiver.failure.has_value());
+        EXPECT_EQ(*receiver.failure,
+                  "cannot write '" + in_the_way.string() +
+                      "': a read-only file of that name is there, which is never overwritten");
+        const std::vector<std::string> expected(names.begin(), names.begin() + refused);
+        EXPECT_EQ(file_names(dir / "out"), expected);
+        for (int i = 0; i + 1 < refused; ++i) EXPECT_TRUE(is_whole_package(dir / "out" / names[i]));
+        EXPECT_EQ(file_bytes(in_the_way), "keep me");
+    }
 }
 
 // Whatever path under a part's name leads to the source, the source is not written.

@@ -66,7 +66,7 @@ recording_receiver run(const std::filesystem::path& source, const std::filesyste
     receiver.action = action;
     engine::run_request request =
         test::run_request(source, "Heading 1", out, is_running, receiver, files);
-    // The file operations below count parts by the folder opens that begin them: one writer
+    // The file operations below count parts by the folder look-ups that begin them: one writer
     // makes those calls part after part.
     request.writers = 1;
     run_process(request);
@@ -217,48 +217,70 @@ TEST(run_under_change, a_read_only_file_under_a_parts_name_fails_the_run_and_is_
     EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{"01_One.docx", "02_Two.docx"}));
 }
 
-// Renames the output folder in the middle of the second part's writing.
+// Renames the output folder in the middle of the second part's writing, and makes a new folder
+// under its path when `replace`.
 class folder_renaming_file_operations : public document::file_operations {
   public:
-    folder_renaming_file_operations(std::filesystem::path from, std::filesystem::path to)
-        : from_(std::move(from)), to_(std::move(to)) {}
+    folder_renaming_file_operations(std::filesystem::path from, std::filesystem::path to,
+                                    bool replace)
+        : from_(std::move(from)), to_(std::move(to)), replace_(replace) {}
     int open_folder(const char* path) override {
         ++parts_;
         return file_operations::open_folder(path);
+    }
+    int reopen_folder(const char* path, int open,
+                      const document::file_identity& identity) override {
+        ++parts_;
+        return file_operations::reopen_folder(path, open, identity);
     }
     ssize_t write_at(int fd, const void* data, std::size_t length, off_t offset) override {
         if (parts_ == 2 && !renamed_) {
             renamed_ = true;
             std::filesystem::rename(from_, to_);
+            if (replace_) std::filesystem::create_directory(from_);
         }
         return file_operations::write_at(fd, data, length, offset);
     }
 
   private:
     std::filesystem::path from_, to_;
+    bool replace_;
     int parts_ = 0;
     bool renamed_ = false;
 };
 
-// The part being written lands whole in the folder under its new name; the next part finds no
-// folder where the run was told to write, and says so. Nothing hidden is left anywhere.
+// The part being written lands whole in the folder under its new name. The next part finds no
+// folder where the run was told to write, and says so; or, where a new folder stands under that
+// path, it and every later part go there, as the path now names it. Nothing hidden is left
+// anywhere.
 TEST(run_under_change, a_folder_renamed_during_a_part_orphans_nothing) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows refuses to rename a folder while a file in it is open";
 #endif
-    temp_dir dir;
-    write_source(dir / "source.docx");
-    std::filesystem::create_directory(dir / "out");
-    folder_renaming_file_operations files(dir / "out", dir / "moved");
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "a new folder made under the old path"
+                             : "nothing under the old path");
+        temp_dir dir;
+        write_source(dir / "source.docx");
+        std::filesystem::create_directory(dir / "out");
+        folder_renaming_file_operations files(dir / "out", dir / "moved", replace);
 
-    const auto r = run(
-        dir / "source.docx", dir / "out", 0, [] {}, files);
+        const auto r = run(
+            dir / "source.docx", dir / "out", 0, [] {}, files);
 
-    ASSERT_TRUE(r.failure.has_value());
-    EXPECT_EQ(*r.failure, "cannot write '" + (dir / "out" / "03_Three.docx").string() +
-                              "': output folder: No such file or directory");
-    EXPECT_EQ(file_names(dir / "moved"), (std::vector<std::string>{"01_One.docx", "02_Two.docx"}));
-    EXPECT_TRUE(is_whole_package(dir / "moved" / "02_Two.docx"));
+        EXPECT_EQ(file_names(dir / "moved"),
+                  (std::vector<std::string>{"01_One.docx", "02_Two.docx"}));
+        EXPECT_TRUE(is_whole_package(dir / "moved" / "02_Two.docx"));
+        if (replace) {
+            ASSERT_FALSE(r.failure) << *r.failure;
+            EXPECT_EQ(file_names(dir / "out"), (std::vector<std::string>{"03_Three.docx"}));
+            EXPECT_TRUE(is_whole_package(dir / "out" / "03_Three.docx"));
+        } else {
+            ASSERT_TRUE(r.failure.has_value());
+            EXPECT_EQ(*r.failure, "cannot write '" + (dir / "out" / "03_Three.docx").string() +
+                                      "': output folder: No such file or directory");
+        }
+    }
 }
 
 // A file system that cannot make files without a name: parts go through hidden named files,
@@ -269,6 +291,11 @@ class named_only_file_operations : public document::file_operations {
     int open_folder(const char* path) override {
         ++parts_;
         return file_operations::open_folder(path);
+    }
+    int reopen_folder(const char* path, int open,
+                      const document::file_identity& identity) override {
+        ++parts_;
+        return file_operations::reopen_folder(path, open, identity);
     }
     int create_unnamed(int, mode_t) override {
         errno = EOPNOTSUPP;

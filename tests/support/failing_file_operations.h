@@ -9,7 +9,9 @@
 namespace quirelane::test {
 
 // The real file system, but for one call: the first call of a kind made while writing part
-// `part` (counted from 1, by the folder opens that begin each part) fails with `error`.
+// `part` (counted from 1, by the folder look-ups that begin each part: the folder opened for the
+// first, and looked at again or opened anew for every later one) fails with `error`;
+// `call::open_folder` fails either look-up.
 class failing_file_operations : public document::file_operations {
   public:
     enum class call { open_folder, create, write, link, rename };
@@ -21,6 +23,12 @@ class failing_file_operations : public document::file_operations {
         ++parts_begun_;
         if (fails(call::open_folder)) return -1;
         return file_operations::open_folder(path);
+    }
+    int reopen_folder(const char* path, int open,
+                      const document::file_identity& identity) override {
+        ++parts_begun_;
+        if (fails(call::open_folder)) return -1;
+        return file_operations::reopen_folder(path, open, identity);
     }
     // A create fails on the call that makes the part's file: the unnamed one, or the hidden
     // one where no unnamed file can be made.

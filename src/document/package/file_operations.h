@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "document/package/named_file.h"
+
 namespace quirelane::document {
 
 // The file-system calls that writing a part makes, behind one seam: a part's folder is opened,
@@ -19,6 +21,12 @@ class file_operations {
     // open(path, O_DIRECTORY ...): the folder that names are resolved in. Paths and names are
     // UTF-8 (on Linux and macOS, the bytes of the name as they are).
     virtual int open_folder(const char* path);
+    // The folder `path` names now, for a later part than the one the folder `open` (of the
+    // identity `identity`, a descriptor of open_folder's) was opened for: `open` itself while
+    // `path` still names that folder (one stat on POSIX systems), else a new descriptor of the
+    // folder it names, as open_folder opens it; -1 with errno set when it names none. Windows
+    // opens the folder anew every time.
+    virtual int reopen_folder(const char* path, int open, const file_identity& identity);
     // openat(folder, ".", O_TMPFILE ..., mode): a new file without a name, which disappears
     // with its descriptor unless it is linked. Fails (EOPNOTSUPP, EISDIR, EINVAL) where the
     // file system cannot make one, and always with EOPNOTSUPP in the portable build (every

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdio.h>  // renameat
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "document/package/file_io.h"
@@ -12,6 +13,13 @@ namespace quirelane::document {
 
 int file_operations::open_folder(const char* path) {
     return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int file_operations::reopen_folder(const char* path, int open, const file_identity& identity) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return -1;
+    if (S_ISDIR(st.st_mode) && file_identity{st.st_dev, st.st_ino} == identity) return open;
+    return file_operations::open_folder(path);
 }
 
 int file_operations::create_at(int folder, const char* name, mode_t mode) {

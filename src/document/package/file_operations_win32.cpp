@@ -57,6 +57,11 @@ int file_operations::open_folder(const char* path) {
     return fd;
 }
 
+// A folder is opened anew for every part: names are resolved from the path it was opened by.
+int file_operations::reopen_folder(const char* path, int, const file_identity&) {
+    return file_operations::open_folder(path);
+}
+
 int file_operations::create_at(int folder, const char* name, mode_t) {
     const std::optional<std::wstring> path = path_in_folder(folder, name);
     if (!path) return -1;

@@ -44,11 +44,11 @@ main_part_deflation main_part_deflation_here() {
 
 // A file that a part would replace is refused when it is the source (under its own path, or as
 // the same file under another name), another file never to be written over, or read-only;
-// nothing when the name may be taken.
+// nothing when the name may be taken. `folder_identity` is that of the open folder `folder`.
 std::optional<std::string> refusal_of_target(const zip_package& source,
                                              const std::vector<named_file>& kept, int folder,
+                                             const std::optional<file_identity>& folder_identity,
                                              const std::string& name) {
-    const std::optional<file_identity> folder_identity = identity_of_open(folder);
     const std::optional<named_status> status = status_at(folder, name.c_str());
     std::optional<file_identity> target;
     if (status) target = status->identity;
@@ -87,39 +87,42 @@ void add_entry(zip_t* out, const std::string& name, zip_source_ptr src, zip_int3
     }
 }
 
-// The folder a copy goes to, chosen and opened when the copy first needs it, and checked there:
-// a name there that the copy must not take is refused.
+// The folder a copy goes to, chosen and opened (or found still open in `open_folder`) when the
+// copy first needs it. Whether the copy may take its name there is checked once, just before
+// it does: the file to be written is unnamed (or hidden) until then, whatever stands under its
+// name.
 class copy_folder {
   public:
     copy_folder(const zip_package& source, const std::vector<named_file>& kept,
-                const folder_choice& folder, const std::string& name, file_operations& files)
-        : source_(source), kept_(kept), folder_(folder), name_(name), files_(files) {}
+                const folder_choice& folder, const std::string& name, file_operations& files,
+                output_folder* open_folder)
+        : source_(source),
+          kept_(kept),
+          folder_(folder),
+          name_(name),
+          files_(files),
+          open_folder_(open_folder ? *open_folder : own_folder_) {}
 
     std::filesystem::path target() const { return (chosen_ ? *chosen_ : folder_()) / name_; }
 
     // Opens the folder (as part_file::folder_opener): its descriptor, or -1 with `refusal` set.
     int open(std::string& refusal) {
         chosen_ = folder_();
-        const std::filesystem::path path = chosen_->empty() ? "." : *chosen_;
-        fd_.reset(files_.open_folder(utf8_of(path).c_str()));
-        if (!fd_) {
+        fd_ = open_folder_.open(files_, *chosen_);
+        if (fd_ < 0) {
             refusal =
                 "cannot write '" + utf8_of(target()) + "': output folder: " + std::strerror(errno);
             return -1;
         }
-        if (auto reason = refusal_of_target(source_, kept_, fd_.get(), name_)) {
-            refusal = "cannot write '" + utf8_of(target()) + "': " + *reason;
-            return -1;
-        }
-        return fd_.get();
+        return fd_;
     }
 
     // Just before the copy takes its name: the source must still be what the run read, and the
-    // name must still be one that may be replaced.
+    // name must be one that may be replaced.
     std::optional<std::string> refusal_to_commit(const commit_turn& turn) const {
         if (turn && !turn()) return "cannot write '" + utf8_of(target()) + "': dropped";
         if (source_.file().changed_since_open()) return changed_source_description;
-        if (auto reason = refusal_of_target(source_, kept_, fd_.get(), name_)) {
+        if (auto reason = refusal_of_target(source_, kept_, fd_, open_folder_.identity(), name_)) {
             return "cannot write '" + utf8_of(target()) + "': " + *reason;
         }
         return std::nullopt;
@@ -131,8 +134,10 @@ class copy_folder {
     const folder_choice& folder_;
     const std::string& name_;
     file_operations& files_;
+    output_folder own_folder_;  // when the caller holds none
+    output_folder& open_folder_;
     std::optional<std::filesystem::path> chosen_;
-    unique_fd fd_;
+    int fd_ = -1;
 };
 
 // Adds the copy's entries: the source's in their order (but those left out), each with its
@@ -188,8 +193,9 @@ void close_copy(zip_ptr out, const part_file& file, const std::exception_ptr& re
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const piece_source& replacement, const folder_choice& folder,
                         const std::string& name, file_operations& files, const commit_turn& turn,
-                        const copy_changes& changes, const std::vector<named_file>& kept) {
-    copy_folder target(source, kept, folder, name, files);
+                        const copy_changes& changes, const std::vector<named_file>& kept,
+                        output_folder* open_folder) {
+    copy_folder target(source, kept, folder, name, files, open_folder);
     const auto file = std::make_shared<part_file>(
         files, [&target](std::string& refusal) { return target.open(refusal); }, name);
     const part_file::commit_check check = [&] { return target.refusal_to_commit(turn); };

@@ -9,6 +9,7 @@
 
 #include "document/package/file_operations.h"
 #include "document/package/named_file.h"
+#include "document/package/output_folder.h"
 #include "document/package/zip_package.h"
 #include "document/piece_source.h"
 
@@ -41,14 +42,16 @@ using commit_turn = std::function<bool()>;
 // the source package itself, under any path, over the files `kept` names (as each path named
 // them, and those paths), and over a read-only file; refuses to give the
 // copy its name when the source has changed since it was opened (changed_source_description).
-// Every file operation goes through `files`. Throws quirelane::error "cannot write
-// 'FOLDER/NAME': reason" with the system's reason, or whatever `replacement` threw. `source`
-// must not be used by another thread meanwhile.
+// Every file operation goes through `files`; the folder is opened through `open_folder`, which
+// may hold it from an earlier copy (else it is opened for this copy alone). Throws
+// quirelane::error "cannot write 'FOLDER/NAME': reason" with the system's reason, or whatever
+// `replacement` threw. `source` must not be used by another thread meanwhile.
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
                         const piece_source& replacement, const folder_choice& folder,
                         const std::string& name, file_operations& files = system_file_operations(),
                         const commit_turn& turn = {}, const copy_changes& changes = {},
-                        const std::vector<named_file>& kept = {});
+                        const std::vector<named_file>& kept = {},
+                        output_folder* open_folder = nullptr);
 
 // The same with the whole replacement at hand and a folder known beforehand.
 void write_package_copy(const zip_package& source, const zip_entry& replaced,
