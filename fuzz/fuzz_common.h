@@ -89,10 +89,10 @@ inline void run_once(const std::filesystem::path& source, const std::string& sty
     clear_output();
 }
 
-// The user's paths through a package: list its styles, split it at the first listed style (or
-// at Heading1) as it is and with every part standing alone (checked against the list, as a
-// --style is), then ask a standalone run and a
-// standalone dry run for a style no paragraph has, which end in their first pass; then split it
+// The user's paths through a package: list its styles, read their census, split it at the first
+// listed style (or at Heading1) as it is and with every part standing alone (checked against the
+// list, as a --style is), then ask a standalone run and a standalone dry run for a style no
+// paragraph has, which end in their first pass; then split it
 // at its section breaks standing alone and at its page breaks; then at its pages as last laid
 // out, two a part, named from a pattern and the text a reader shows, and at its headings of
 // levels 1 and 2 standing alone, named from a list. Nothing may escape as an exception: the
@@ -102,6 +102,11 @@ inline void split_package(const std::filesystem::path& source) {
     try {
         const auto names = document::read_style_list(source);
         if (!names.empty()) style = names.front();
+    } catch (const std::exception&) {
+    }
+    // The window reads the whole census, the breaks and the cuts with the names.
+    try {
+        (void)document::read_style_census(source);
     } catch (const std::exception&) {
     }
     run_once(source, style, false);

@@ -36,6 +36,7 @@ TEST_P(refused_package, fails_with_its_reason_and_writes_nothing) {
     if (o.styles_error) {
         EXPECT_TRUE(says_in_order(*o.styles_error, f.expected)) << *o.styles_error;
     }
+    EXPECT_EQ(o.census_error, o.styles_error);
     EXPECT_TRUE(o.written.empty()) << o.written.front();
     EXPECT_TRUE(o.source_unchanged);
 }
@@ -54,6 +55,7 @@ TEST_P(accepted_package, splits_and_keeps_every_entry_name) {
 
     ASSERT_FALSE(o.run_error.has_value()) << *o.run_error;
     EXPECT_FALSE(o.styles_error.has_value()) << *o.styles_error;
+    EXPECT_FALSE(o.census_error.has_value()) << *o.census_error;
     EXPECT_EQ(o.parts, 3);
     ASSERT_EQ(o.written.size(), 3u);
     EXPECT_TRUE(o.source_unchanged);

@@ -29,6 +29,8 @@ TEST_P(refused_xml_part, fails_with_the_parser_message_and_line) {
     // The main part is streamed to list the styles, not built into a tree: same rules, same words.
     ASSERT_TRUE(o.styles_error.has_value());
     EXPECT_TRUE(says_in_order(*o.styles_error, f.expected)) << *o.styles_error;
+    // The list alone reads less of the part than the census, and fails in the same words.
+    EXPECT_EQ(o.census_error, o.styles_error);
     // One line, readable in an error box, without advice meant for programmers.
     EXPECT_EQ(o.run_error->find('\n'), std::string::npos) << *o.run_error;
     EXPECT_EQ(o.run_error->find("XML_PARSE"), std::string::npos) << *o.run_error;

@@ -94,6 +94,37 @@ TEST(read_style_list, only_paragraphs_standing_in_the_body_count) {
               (std::vector<std::string>{"Title"}));
 }
 
+// A paragraph is listed under the last w:pStyle of its own w:pPr; a reference anywhere else in
+// it, however deep, is not its listed style.
+TEST(read_style_list, a_paragraph_is_listed_under_its_own_properties_style) {
+    const std::string text_box_title =
+        "<w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox>"
+        "<w:txbxContent>" +
+        para("Boxed", "Title") + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+    const struct {
+        const char* what;
+        std::string body;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"the last of two references",
+         "<w:p><w:pPr><w:pStyle w:val=\"Title\"/><w:pStyle w:val=\"Heading1\"/></w:pPr></w:p>",
+         {"Heading 1"}},
+        {"a reference outside w:pPr", "<w:p><w:pStyle w:val=\"Title\"/></w:p>", {"Normal"}},
+        {"a reference in a recorded change",
+         "<w:p><w:pPr><w:pPrChange w:id=\"1\" w:author=\"A\"><w:pPr><w:pStyle "
+         "w:val=\"Title\"/></w:pPr></w:pPrChange></w:pPr></w:p>",
+         {"Normal"}},
+        {"a text box's paragraph", "<w:p>" + text_box_title + "</w:p>", {"Normal"}},
+        {"its own before a text box's",
+         "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + text_box_title + "</w:p>",
+         {"Heading 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(list_for(c.body), c.listed);
+    }
+}
+
 TEST(read_style_list, a_document_without_paragraphs_gives_an_empty_list) {
     EXPECT_TRUE(list_for("").empty());
     EXPECT_TRUE(list_for("<w:sectPr/>").empty());

@@ -313,6 +313,8 @@ TEST_P(corpus_test, parts_reopen_and_give_back_the_source) {
         if (splits.empty()) splits.push_back({"", -1});
     }
     const document::style_census census = document::read_style_census(d.path);
+    // The list alone is read without the breaks and the text; it names what the census names.
+    EXPECT_EQ(document::read_style_list(d.path), census.names);
     const body_text source = read_body(d.path, sections_as::made_continuous);
     const auto source_entries = test::read_zip(d.path);
     const auto main_name = document::wordml_package::open(d.path).main_part->name;

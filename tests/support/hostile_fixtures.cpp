@@ -679,6 +679,11 @@ split_outcome split_bytes(const std::filesystem::path& folder, const std::string
     } catch (const std::exception& e) {
         o.styles_error = e.what();
     }
+    try {
+        document::read_style_census(source);
+    } catch (const std::exception& e) {
+        o.census_error = e.what();
+    }
     const std::atomic<bool> is_running{true};
     recording_receiver receiver;
     engine::run_process(run_request(source, "Heading1", out, is_running, receiver));

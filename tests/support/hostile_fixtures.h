@@ -66,11 +66,13 @@ std::vector<hostile_fixture> refused_packages();
 std::vector<hostile_fixture> refused_xml();
 std::vector<hostile_fixture> accepted_packages();
 
-// What the user sees for one package: the styles listed (or the failure), then a run at
-// Heading1 into an empty output folder (the failure, or the number of parts), the files in that
-// folder afterwards, and whether the source's bytes are the same as before.
+// What the user sees for one package: the styles listed (or the failure), the window's census
+// of them (or its failure), then a run at Heading1 into an empty output folder (the failure, or
+// the number of parts), the files in that folder afterwards, and whether the source's bytes are
+// the same as before.
 struct split_outcome {
     std::optional<std::string> styles_error;
+    std::optional<std::string> census_error;
     std::optional<std::string> run_error;
     std::optional<int> parts;
     std::vector<std::string> written;

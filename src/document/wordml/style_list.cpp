@@ -19,16 +19,25 @@
 namespace quirelane::document {
 namespace {
 
+// What a read of the body gathers: the style list's names alone, or the whole census.
+enum class census_extent { names, everything };
+
 // Element depths while streaming: w:document 1, w:body 2, body elements 3 (paragraphs among
 // them), a paragraph's own w:pPr 4, the w:pStyle in it 5.
 struct body_paragraph_scan {
-    explicit body_paragraph_scan(const std::vector<style>& styles)
-        : page_styles(styles), outlines(styles) {
+    body_paragraph_scan(const std::vector<style>& styles, census_extent extent)
+        : names_only(extent == census_extent::names) {
+        if (names_only) return;
+        page_styles.emplace(styles);
+        outlines.emplace(styles);
         for (int level = 1; level <= lowest_outline_level; ++level) {
             heading_cuts.emplace_back(break_kind::outline_level, level);
         }
     }
 
+    // The names need neither the breaks, nor the cuts, nor any element below a paragraph's own
+    // w:pPr/w:pStyle, nor any text.
+    const bool names_only;
     std::string main_namespace;
     int depth = 0;
     bool root_checked = false;
@@ -43,8 +52,8 @@ struct body_paragraph_scan {
     std::map<std::string, style_census::cut_positions, std::less<>> cuts_by_id;
     std::string root_error;
     // Where runs at section and at page breaks would begin their parts.
-    page_break_styles page_styles;
-    outline_styles outlines;
+    std::optional<page_break_styles> page_styles;
+    std::optional<outline_styles> outlines;
     std::optional<break_reader> breaks;
     break_cuts section_cuts{break_kind::section};
     break_cuts page_cuts{break_kind::page};
@@ -84,7 +93,9 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
             return;
         }
         scan.main_namespace = std::string(as_view(uri));
-        scan.breaks.emplace(scan.page_styles, scan.main_namespace, &scan.outlines);
+        if (!scan.names_only) {
+            scan.breaks.emplace(*scan.page_styles, scan.main_namespace, &*scan.outlines);
+        }
         scan.styles.emplace(scan.main_namespace);
         return;
     }
@@ -94,11 +105,13 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
         return;
     }
     if (!scan.in_body) return;
+    // Most of a body's elements stand deeper than a paragraph's own w:pStyle.
+    if (scan.names_only && scan.depth > 5) return;
     const sax_attributes element_attributes(nb_attributes, attributes);
     std::optional<std::string_view> reference;
     if (scan.depth >= 3) {
         const std::string_view local = as_view(localname);
-        if (scan.breaks->wants(scan.depth - 3)) {
+        if (scan.breaks && scan.breaks->wants(scan.depth - 3)) {
             scan.breaks->start(scan.depth - 3, local, scan.namespace_of(uri), element_attributes);
         }
         if (paragraph_style_reader::may_matter(scan.depth - 3, local)) {
@@ -106,6 +119,7 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
                                            element_attributes);
         }
     }
+    if (scan.names_only) return;
     if (scan.depth == 3) {
         const std::size_t index = scan.body_elements++;
         const bool body_section = named(localname, uri, ns, "sectPr");
@@ -120,8 +134,10 @@ void scan_start(void* ctx, const xmlChar* localname, const xmlChar* uri, int nb_
 void scan_end(void* ctx) {
     auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
     if (scan.in_body && scan.depth >= 3) {
-        scan.breaks->end(scan.depth - 3);
         scan.styles->end(scan.depth - 3);
+    }
+    if (scan.breaks && scan.in_body && scan.depth >= 3) {
+        scan.breaks->end(scan.depth - 3);
         if (scan.depth == 3) {
             const std::size_t index = scan.body_elements - 1;
             if (scan.section_cuts.ends(index, scan.breaks->breaks())) ++scan.section_begins;
@@ -135,7 +151,7 @@ void scan_end(void* ctx) {
     }
     if (scan.in_body && scan.depth == 3 && scan.styles->in_paragraph()) {
         scan.style_ids.insert(scan.styles->listed_style());
-        if (scan.first_reference) {
+        if (scan.first_reference && !scan.names_only) {
             const std::size_t index = scan.body_elements - 1;
             auto [cuts, added] = scan.cuts_by_id.try_emplace(*scan.first_reference);
             if (added) cuts->second.first_index = index;
@@ -211,55 +227,77 @@ std::vector<std::string> style_list_names(const std::vector<style>& styles,
     return {names.begin(), names.end()};
 }
 
-style_census read_style_census(const std::filesystem::path& path) {
-    wordml_package pkg = wordml_package::open(path);
+namespace {
+
+// The body of the document at `path` read as far as `extent` asks, with the document's styles.
+// Read where it stands: the scan refers to the styles.
+struct read_body {
+    read_body(const std::filesystem::path& path, census_extent extent);
+    read_body(const read_body&) = delete;
+    read_body& operator=(const read_body&) = delete;
+
+    wordml_package pkg;
+    std::optional<body_paragraph_scan> scan;
+};
+
+read_body::read_body(const std::filesystem::path& path, census_extent extent)
+    : pkg(wordml_package::open(path)) {
     const zip_entry& main = *pkg.main_part;
 
     xmlSAXHandler sax{};
     sax.startElementNs = on_start;
     sax.endElementNs = on_end;
-    sax.characters = on_text;
-    sax.cdataBlock = on_text;
+    // The names want no text: libxml2 then skips the character data without handing it over.
+    if (extent == census_extent::everything) {
+        sax.characters = on_text;
+        sax.cdataBlock = on_text;
+    }
     // A well-formed part is read the cheaper way; any other is read again the usual way, which
     // tells what is wrong with it.
-    std::optional<body_paragraph_scan> read;
+    std::optional<body_paragraph_scan>& read = scan;
     bool well_formed = false;
     consume_while_inflating(
         pkg.package, main, limits::max_parsed_part_bytes, [&](const piece_source& pieces) {
-            read.emplace(pkg.styles);
+            read.emplace(pkg.styles, extent);
             well_formed = stream_well_formed_xml(pieces, main.name, sax, &*read);
         });
     if (!well_formed) {
         consume_while_inflating(pkg.package, main, limits::max_parsed_part_bytes,
                                 [&](const piece_source& pieces) {
-                                    read.emplace(pkg.styles);
+                                    read.emplace(pkg.styles, extent);
                                     stream_xml(pieces, main.name, sax, &*read);
                                 });
     }
-    body_paragraph_scan& scan = *read;
-    if (!scan.root_error.empty()) {
-        throw error("not a WordprocessingML document: " + main.name + ": " + scan.root_error);
+    if (!read->root_error.empty()) {
+        throw error("not a WordprocessingML document: " + main.name + ": " + read->root_error);
     }
-    if (!scan.body_done) {
+    if (!read->body_done) {
         throw error("not a WordprocessingML document: " + main.name + " has no w:body");
     }
+}
 
+}  // namespace
+
+style_census read_style_census(const std::filesystem::path& path) {
+    read_body body(path, census_extent::everything);
+    body_paragraph_scan& scan = *body.scan;
     const std::size_t first_part = scan.body_elements > 0 ? 1 : 0;
     std::array<style_census::break_positions, lowest_outline_level> headings;
     for (std::size_t n = 0; n < headings.size(); ++n) {
         headings[n] = {scan.heading_cuts[n].breaks(), first_part + scan.heading_begins[n]};
     }
-    return {.names = style_list_names(pkg.styles, scan.style_ids),
+    return {.names = style_list_names(body.pkg.styles, scan.style_ids),
             .cuts_by_id = std::move(scan.cuts_by_id),
             .body_elements = scan.body_elements,
             .section_breaks = {scan.section_cuts.breaks(), first_part + scan.section_begins},
             .page_breaks = {scan.page_cuts.breaks(), first_part + scan.page_begins},
             .headings = headings,
-            .styles = std::move(pkg.styles)};
+            .styles = std::move(body.pkg.styles)};
 }
 
 std::vector<std::string> read_style_list(const std::filesystem::path& path) {
-    return read_style_census(path).names;
+    const read_body body(path, census_extent::names);
+    return style_list_names(body.pkg.styles, body.scan->style_ids);
 }
 
 }  // namespace quirelane::document
