@@ -231,16 +231,16 @@ namespace {
 
 // The body of the document at `path` read as far as `extent` asks, with the document's styles.
 // Read where it stands: the scan refers to the styles.
-struct read_body {
-    read_body(const std::filesystem::path& path, census_extent extent);
-    read_body(const read_body&) = delete;
-    read_body& operator=(const read_body&) = delete;
+struct scanned_body {
+    scanned_body(const std::filesystem::path& path, census_extent extent);
+    scanned_body(const scanned_body&) = delete;
+    scanned_body& operator=(const scanned_body&) = delete;
 
     wordml_package pkg;
     std::optional<body_paragraph_scan> scan;
 };
 
-read_body::read_body(const std::filesystem::path& path, census_extent extent)
+scanned_body::scanned_body(const std::filesystem::path& path, census_extent extent)
     : pkg(wordml_package::open(path)) {
     const zip_entry& main = *pkg.main_part;
 
@@ -279,7 +279,7 @@ read_body::read_body(const std::filesystem::path& path, census_extent extent)
 }  // namespace
 
 style_census read_style_census(const std::filesystem::path& path) {
-    read_body body(path, census_extent::everything);
+    scanned_body body(path, census_extent::everything);
     body_paragraph_scan& scan = *body.scan;
     const std::size_t first_part = scan.body_elements > 0 ? 1 : 0;
     std::array<style_census::break_positions, lowest_outline_level> headings;
@@ -296,7 +296,7 @@ style_census read_style_census(const std::filesystem::path& path) {
 }
 
 std::vector<std::string> read_style_list(const std::filesystem::path& path) {
-    const read_body body(path, census_extent::names);
+    const scanned_body body(path, census_extent::names);
     return style_list_names(body.pkg.styles, body.scan->style_ids);
 }
 
