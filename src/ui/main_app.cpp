@@ -634,13 +634,14 @@ void MainApp::begin_run(const run_choice& choice) {
     if (receiver_) receiver_->detach();
     receiver_ = std::make_shared<window_receiver>(*this, choice.source);
     // The worker holds its own share of the state and the receiver, never the window.
-    runs_->start([choice, state = state_, receiver = receiver_] {
+    runs_->start([choice, state = state_, receiver = receiver_, files = files_] {
         engine::run_process(
             {.source = document::path_from_utf8(choice.source),
              .style_names = {choice.style},
              .output_folder = [&choice] { return document::path_from_utf8(choice.folder); },
              .is_running = state->is_running,
              .receiver = *receiver,
+             .files = files ? *files : document::system_file_operations(),
              .standalone = choice.standalone,
              .breaks = choice.breaks,
              .outline_level = choice.outline_level});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/package/file_operations.h"
 #include "document/wordml/body_breaks.h"
 #include "engine/earlier_parts.h"
 #include "ui/app_state.h"
@@ -101,6 +102,11 @@ class MainApp : public QObject {
     // The runs this window started; a share of it outlives the window, so that the program
     // can let a run still under way finish its part.
     std::shared_ptr<const worker_runs> runs() const { return runs_; }
+    // The file operations the runs started from now on write their parts through: the system's
+    // unless others are given here (a test's, say).
+    void write_parts_through(std::shared_ptr<document::file_operations> files) {
+        files_ = std::move(files);
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -154,6 +160,7 @@ class MainApp : public QObject {
     std::shared_ptr<app_state> state_;
     std::shared_ptr<window_receiver> receiver_;
     std::shared_ptr<worker_runs> runs_;
+    std::shared_ptr<document::file_operations> files_;  // none: the system's
     std::shared_ptr<engine::trash> trash_;
     std::shared_ptr<notifier> notifier_;
     std::shared_ptr<ui_mailbox<MainApp>> mailbox_;

@@ -130,22 +130,17 @@ TEST_F(run_control_with_snapshots, stop_ends_the_run_with_stopped_and_keeps_the_
     write_chapters(dir / "long.docx", 40, 1500);
     std::filesystem::create_directory(dir / "out");
     choose(dir / "long.docx", dir / "out");
-    bool stop_was_pressed = false;
-    bool run_disabled_after_stop = false;
-    bool stop_disabled_after_stop = false;
-    QObject::connect(bar(), &QProgressBar::valueChanged, [&](int v) {
-        if (stop_was_pressed || v < 10 || v == 100) return;
-        stop_was_pressed = true;
-        button("btn_stop")->click();
-        run_disabled_after_stop = !button("btn_run")->isEnabled();
-        stop_disabled_after_stop = !button("btn_stop")->isEnabled();
-    });
+    // Stop is pressed while the fifth part waits to take its name, however fast the run.
+    files->hold_after(4);
     button("btn_run")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->holding(); }, 60000));
+    EXPECT_LT(bar()->value(), 100);
+    button("btn_stop")->click();
+    EXPECT_FALSE(button("btn_run")->isEnabled());
+    EXPECT_FALSE(button("btn_stop")->isEnabled());
+    files->release();
 
     ASSERT_TRUE(wait_for_boxes(1));
-    ASSERT_TRUE(stop_was_pressed);
-    EXPECT_TRUE(run_disabled_after_stop);
-    EXPECT_TRUE(stop_disabled_after_stop);
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_EQ(dialogs->boxes[0].type, fake_dialogs::kind::warning);
     EXPECT_EQ(dialogs->boxes[0].title, "Stopped");
@@ -156,7 +151,7 @@ TEST_F(run_control_with_snapshots, stop_ends_the_run_with_stopped_and_keeps_the_
     EXPECT_FALSE(at_boxes[0].stop_enabled);
     // The parts written before the stop are on disk, numbered from 1, and nothing else is.
     const std::vector<std::string> parts = file_names(dir / "out");
-    ASSERT_GE(parts.size(), 4u);  // 10% of 40 chapters were walked before the stop
+    ASSERT_GE(parts.size(), 4u);  // the four parts named before the stop
     EXPECT_LT(parts.size(), 40u);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string n = std::to_string(i + 1);
@@ -177,20 +172,23 @@ TEST_F(run_control, closing_the_window_during_a_run_stops_it_as_stop_does) {
     choose(dir / "long.docx", dir / "out");
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    // The window is closed while the third part waits to take its name.
+    files->hold_after(2);
     button("btn_run")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar()->value() >= 5; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->holding(); }, 60000));
     ASSERT_LT(bar()->value(), 100);
 
     EXPECT_TRUE(root->close());
     EXPECT_FALSE(app->state().is_running.load());
     EXPECT_FALSE(button("btn_stop")->isEnabled());
     EXPECT_FALSE(button("btn_run")->isEnabled());
+    files->release();
     ASSERT_TRUE(runs->wait_until_done(std::chrono::minutes(2)));
     // The run's end still comes back, and sets the buttons for the next run.
     ASSERT_TRUE(QTest::qWaitFor([&] { return button("btn_run")->isEnabled(); }, 10000));
     EXPECT_TRUE(dialogs->boxes.empty());
     const std::vector<std::string> parts = file_names(dir / "out");
-    EXPECT_GE(parts.size(), 2u);  // 5% of 40 parts had their names
+    EXPECT_GE(parts.size(), 2u);  // the two parts named before the window closed
     EXPECT_LT(parts.size(), 40u);
     for (const std::string& part : parts) {
         EXPECT_NE(part.front(), '.') << part;
@@ -230,10 +228,12 @@ TEST_P(open_folder_cases, open_the_folder_the_run_wrote_to) {
     std::filesystem::create_directory(dir / "later");
     choose(dir / "long.docx", dir / "out");
     dialogs->press_open_folder = true;
-    bool acted = false;
-    QObject::connect(bar(), &QProgressBar::valueChanged, [&](int v) {
-        if (acted || v < 10 || v == 100) return;
-        acted = true;
+    // Other inputs are chosen, or Stop is pressed, while the fifth part waits to take its name.
+    const bool acts = c.stop || c.change_inputs;
+    if (acts) files->hold_after(4);
+    button("btn_run")->click();
+    if (acts) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files->holding(); }, 60000));
         if (c.change_inputs) {
             app->choose_input_file(QString::fromStdString((dir / "other.docx").string()));
             EXPECT_TRUE(wait_for_styles());
@@ -241,11 +241,10 @@ TEST_P(open_folder_cases, open_the_folder_the_run_wrote_to) {
             button("btn_folder")->click();
         }
         if (c.stop) button("btn_stop")->click();
-    });
-    button("btn_run")->click();
+        files->release();
+    }
 
     ASSERT_TRUE(wait_for_boxes(1));
-    ASSERT_TRUE(acted);
     const QString offered = QString::fromStdString((dir / c.offered).string());
     EXPECT_EQ(dialogs->boxes[0].title, c.stop ? "Stopped" : "Done");
     EXPECT_EQ(dialogs->boxes[0].folder, offered);
@@ -308,11 +307,14 @@ TEST_F(run_control, closing_the_window_during_a_run_drops_its_tasks_and_leaves_w
     write_chapters(dir / "long.docx", 40, 1500);
     std::filesystem::create_directory(dir / "out");
     choose(dir / "long.docx", dir / "out");
+    // The window goes while the third part waits to take its name.
+    files->hold_after(2);
     button("btn_run")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar()->value() >= 5; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->holding(); }, 60000));
 
     app.reset();
     root.reset();
+    files->release();
     ASSERT_TRUE(runs->wait_until_done(std::chrono::minutes(2)));
     QTest::qWait(50);
     EXPECT_TRUE(dialogs->boxes.empty());

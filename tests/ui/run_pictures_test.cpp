@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
-#include <QTimer>
 #include <algorithm>
 #include <iostream>
 
@@ -34,22 +33,17 @@ TEST_F(run_pictures, the_bar_half_way_through_a_run) {
     choose(dir / "Annual report 2024.docx", dir / "Chapters");
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-    bool grabbed = false;
-    QObject::connect(bar(), &QProgressBar::valueChanged, [&](int v) {
-        if (grabbed || v < 40 || v == 100) return;
-        grabbed = true;
-        // Once the percentage beside the bar has been set too.
-        QTimer::singleShot(0, [&] {
-            const std::size_t on_disk = file_names(dir / "Chapters").size();
-            std::cout << "bar at " << bar()->value() << "%, " << on_disk
-                      << " of 40 parts on disk\n";
-            EXPECT_TRUE(root->grab().save(picture_path("quirelane-run-half-way.png")));
-            button("btn_stop")->click();
-        });
-    });
+    // Taken while the 21st part waits to take its name, once the window has shown the progress.
+    files->hold_after(20);
     button("btn_run")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->holding(); }, 60000));
+    QTest::qWait(100);
+    const std::size_t on_disk = file_names(dir / "Chapters").size();
+    std::cout << "bar at " << bar()->value() << "%, " << on_disk << " of 40 parts on disk\n";
+    EXPECT_TRUE(root->grab().save(picture_path("quirelane-run-half-way.png")));
+    button("btn_stop")->click();
+    files->release();
     ASSERT_TRUE(wait_for_boxes(1));
-    EXPECT_TRUE(grabbed);
 }
 
 // The window after Stop, beside the Stopped box as Qt shows it, with the parts it saved.
@@ -59,13 +53,12 @@ TEST_F(run_pictures, the_stopped_box_and_the_window_after_stop) {
     choose(dir / "Annual report 2024.docx", dir / "Chapters");
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-    bool stopped = false;
-    QObject::connect(bar(), &QProgressBar::valueChanged, [&](int v) {
-        if (stopped || v < 25 || v == 100) return;
-        stopped = true;
-        button("btn_stop")->click();
-    });
+    // Stopped while the 11th part waits to take its name.
+    files->hold_after(10);
     button("btn_run")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->holding(); }, 60000));
+    button("btn_stop")->click();
+    files->release();
     ASSERT_TRUE(wait_for_boxes(1));
     const fake_dialogs::box told = dialogs->boxes[0];
     std::cout << told.message.toStdString() << "\n" << told.details.toStdString() << "\n";

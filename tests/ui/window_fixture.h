@@ -19,6 +19,7 @@
 
 #include "document/error.h"
 #include "engine/earlier_parts.h"
+#include "support/gated_file_operations.h"
 #include "support/test_package.h"
 #include "ui/desktop_notifier.h"
 #include "ui/dialogs.h"
@@ -183,10 +184,15 @@ class window_test : public ::testing::Test {
         std::make_unique<ui::MainApp>(*root, dialogs, std::nullopt, trash, notifier);
     // The window's runs, kept beyond the window.
     std::shared_ptr<const ui::worker_runs> runs = app->runs();
+    // What the runs write their parts through, held after a few parts where a test says so.
+    std::shared_ptr<gated_file_operations> files = std::make_shared<gated_file_operations>();
+
+    window_test() { app->write_parts_through(files); }
 
     void TearDown() override {
         app.reset();
         root.reset();
+        files->release();
         EXPECT_TRUE(runs->wait_until_done(std::chrono::minutes(2)));
     }
 
