@@ -191,6 +191,30 @@ INSTANTIATE_TEST_SUITE_P(
         operation_case{"rename refused", call::rename, EIO, "Input/output error"}),
     [](const auto& info) { return test::case_name(info.index, info.param.name); });
 
+// Leaves a read-only file holding "keep me" at `path`, where a part is to be written.
+void put_read_only_file(const std::filesystem::path& path) {
+    std::ofstream(path) << "keep me";
+    std::filesystem::permissions(path, std::filesystem::perms(0444));
+}
+
+// Splits `dir`'s source.docx at Heading 1 into its folder "out", two parts at a time; what the
+// run failed with, if it did.
+std::optional<std::string> run_with_two_writers(const std::filesystem::path& dir) {
+    const std::atomic<bool> is_running{true};
+    recording_receiver receiver;
+    engine::run_request request =
+        test::run_request(dir / "source.docx", "Heading 1", dir / "out", is_running, receiver);
+    request.writers = 2;
+    run_process(request);
+    return receiver.failure;
+}
+
+// What a run fails with when a read-only file stands at `path`, a part's name.
+std::string read_only_refusal(const std::filesystem::path& path) {
+    return "cannot write '" + path.string() +
+           "': a read-only file of that name is there, which is never overwritten";
+}
+
 // Parts are written side by side: the third, small part is refused (a read-only file holds its
 // name) while the large second part is still being written. The refusal waits for its turn:
 // the second part still takes its name, and the run fails at the third.
@@ -200,20 +224,11 @@ TEST(output_failure, a_later_parts_failure_leaves_the_parts_written_beside_it) {
     const auto names = planned_names(dir / "source.docx");
     ASSERT_EQ(names.size(), 3u);
     std::filesystem::create_directory(dir / "out");
-    std::ofstream(dir / "out" / names[2]) << "keep me";
-    std::filesystem::permissions(dir / "out" / names[2], std::filesystem::perms(0444));
+    put_read_only_file(dir / "out" / names[2]);
 
-    const std::atomic<bool> is_running{true};
-    recording_receiver receiver;
-    engine::run_request request =
-        test::run_request(dir / "source.docx", "Heading 1", dir / "out", is_running, receiver);
-    request.writers = 2;
-    run_process(request);
-
-    ASSERT_TRUE(receiver.failure.has_value());
-    EXPECT_EQ(*receiver.failure,
-              "cannot write '" + (dir / "out" / names[2]).string() +
-                  "': a read-only file of that name is there, which is never overwritten");
+    const std::optional<std::string> failure = run_with_two_writers(dir.path());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, read_only_refusal(dir / "out" / names[2]));
     EXPECT_EQ(file_names(dir / "out"), names);
     EXPECT_TRUE(is_whole_package(dir / "out" / names[0]));
     EXPECT_TRUE(is_whole_package(dir / "out" / names[1]));
@@ -238,20 +253,11 @@ TEST(output_failure, a_refused_part_among_many_small_ones_ends_the_run_there) {
         ASSERT_EQ(names.size(), static_cast<std::size_t>(chapters));
         std::filesystem::create_directory(dir / "out");
         const auto in_the_way = dir / "out" / names[refused - 1];
-        std::ofstream(in_the_way) << "keep me";
-        std::filesystem::permissions(in_the_way, std::filesystem::perms(0444));
+        put_read_only_file(in_the_way);
 
-        const std::atomic<bool> is_running{true};
-        recording_receiver receiver;
-        engine::run_request request =
-            test::run_request(dir / "source.docx", "Heading 1", dir / "out", is_running, receiver);
-        request.writers = 2;
-        run_process(request);
-
-        ASSERT_TRUE(receiver.failure.has_value());
-        EXPECT_EQ(*receiver.failure,
-                  "cannot write '" + in_the_way.string() +
-                      "': a read-only file of that name is there, which is never overwritten");
+        const std::optional<std::string> failure = run_with_two_writers(dir.path());
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(*failure, read_only_refusal(in_the_way));
         const std::vector<std::string> expected(names.begin(), names.begin() + refused);
         EXPECT_EQ(file_names(dir / "out"), expected);
         for (int i = 0; i + 1 < refused; ++i) EXPECT_TRUE(is_whole_package(dir / "out" / names[i]));

@@ -919,6 +919,14 @@ std::string table_of(int paragraphs) {
 
 const std::string page_size = "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>";
 
+// A bookmark that begins in the part at "A" and ends in the part at "B".
+std::string bookmark_over_a_cut() {
+    return heading("A") + filler(1) +
+           "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"over\"/><w:r><w:t>a</w:t></w:r></w:p>" +
+           filler(1) + heading("B") + filler(1) +
+           "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>" + filler(1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     standalone, copied_elements,
     testing::Values(
@@ -955,20 +963,10 @@ INSTANTIATE_TEST_SUITE_P(
                     heading("A") + field_over_two_paragraphs(" SEQ Figure ", "1") + heading("B") +
                         filler(2) + field_over_two_paragraphs(" SEQ Figure ", "2") + filler(2),
                     false, std::nullopt, 1, "\\r 2"},
-        copied_case{"a_bookmark_start_whose_end_is_in_another_part",
-                    heading("A") + filler(1) +
-                        "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"over\"/><w:r><w:t>a</w:t></w:r>"
-                        "</w:p>" +
-                        filler(1) + heading("B") + filler(1) +
-                        "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>" + filler(1),
-                    false, std::nullopt, 0, "bookmarkStart", 0},
-        copied_case{"a_bookmark_end_whose_start_is_in_another_part",
-                    heading("A") + filler(1) +
-                        "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"over\"/><w:r><w:t>a</w:t></w:r>"
-                        "</w:p>" +
-                        filler(1) + heading("B") + filler(1) +
-                        "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>" + filler(1),
-                    false, std::nullopt, 1, "bookmarkEnd", 0},
+        copied_case{"a_bookmark_start_whose_end_is_in_another_part", bookmark_over_a_cut(), false,
+                    std::nullopt, 0, "bookmarkStart", 0},
+        copied_case{"a_bookmark_end_whose_start_is_in_another_part", bookmark_over_a_cut(), false,
+                    std::nullopt, 1, "bookmarkEnd", 0},
         copied_case{"a_hyperlink_to_a_bookmark_in_another_part",
                     heading("A") + filler(1) +
                         "<w:p><w:hyperlink w:anchor=\"_B\"><w:r><w:t>to B</w:t></w:r>"
