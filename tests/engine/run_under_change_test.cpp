@@ -337,23 +337,31 @@ TEST(run_under_change, without_unnamed_files_hidden_files_are_used_and_removed) 
     }
 }
 
+#ifdef _WIN32
+// Windows' own limit of 260 characters holds only for calls not given the long form of a path:
+// the paths here are well past it.
+constexpr std::size_t path_limit = 400;
+#else
+constexpr std::size_t path_limit = PATH_MAX;
+#endif
+
+// A folder under `base` whose path leaves just `room` characters (the terminating one among
+// them) of the system's limit to the names in it.
+std::filesystem::path folder_leaving(const std::filesystem::path& base, std::size_t room) {
+    std::filesystem::path folder = base;
+    while (folder.string().size() + room + 200 < path_limit) folder /= std::string(199, 'd');
+    folder /= std::string(path_limit - room - folder.string().size() - 1, 'e');
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 // The folder's path is as long as the system allows for the part's own path; a temporary name
 // longer than the part's costs nothing, since names are resolved in the open folder.
 TEST(run_under_change, a_folder_path_near_the_limit_takes_its_parts) {
-#ifdef _WIN32
-    // Windows' own limit of 260 characters holds only for calls not given the long form of a
-    // path: the parts' paths are well past it.
-    constexpr std::size_t path_limit = 400;
-#else
-    constexpr std::size_t path_limit = PATH_MAX;
-#endif
     temp_dir dir;
     write_source(dir / "source.docx");
-    const std::size_t room = std::string("/03_Three.docx").size() + 1;
-    std::filesystem::path out = dir.path();
-    while (out.string().size() + room + 200 < path_limit) out /= std::string(199, 'd');
-    out /= std::string(path_limit - room - out.string().size() - 1, 'e');
-    std::filesystem::create_directories(out);
+    const std::filesystem::path out =
+        folder_leaving(dir.path(), std::string("/03_Three.docx").size() + 1);
     ASSERT_EQ((out / "03_Three.docx").string().size() + 1, path_limit);
 
     const auto r = run(dir / "source.docx", out, 0, [] {});
@@ -368,6 +376,23 @@ TEST(run_under_change, a_folder_path_near_the_limit_takes_its_parts) {
     EXPECT_EQ(file_names(out),
               (std::vector<std::string>{"01_One.docx", "02_Two.docx", "03_Three.docx"}));
 #endif
+}
+
+// A source whose path is as long as the system allows opens as any other.
+TEST(run_under_change, a_source_path_near_the_limit_is_read) {
+    temp_dir dir;
+    write_source(dir / "source.docx");
+    const std::filesystem::path folder =
+        folder_leaving(dir.path(), std::string("/source.docx").size() + 1);
+    std::filesystem::copy_file(dir / "source.docx", folder / "source.docx");
+    ASSERT_EQ((folder / "source.docx").string().size() + 1, path_limit);
+    std::filesystem::create_directory(dir / "out");
+
+    const auto r = run(folder / "source.docx", dir / "out", 0, [] {});
+
+    ASSERT_FALSE(r.failure) << *r.failure;
+    EXPECT_EQ(file_names(dir / "out"),
+              (std::vector<std::string>{"01_One.docx", "02_Two.docx", "03_Three.docx"}));
 }
 
 // With no file descriptor left, the run says so rather than blaming the document.
