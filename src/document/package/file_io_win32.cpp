@@ -24,9 +24,10 @@ OVERLAPPED at(std::uint64_t offset) {
 // One call moves at most this many bytes (a DWORD counts them).
 constexpr std::size_t most_bytes = 1u << 30;
 
-}  // namespace
-
-long long read_at_offset(int fd, void* out, std::size_t length, std::uint64_t offset) {
+// Reads or writes, as `move` does, at `offset` of the file `fd`: the bytes moved, or -1 with
+// errno set.
+template <typename Move>
+long long move_at_offset(int fd, std::uint64_t offset, Move move) {
     const HANDLE file = handle_of(fd);
     if (file == INVALID_HANDLE_VALUE) {
         errno = EBADF;
@@ -34,27 +35,29 @@ long long read_at_offset(int fd, void* out, std::size_t length, std::uint64_t of
     }
     OVERLAPPED where = at(offset);
     DWORD done = 0;
-    if (!::ReadFile(file, out, static_cast<DWORD>(std::min(length, most_bytes)), &done, &where)) {
-        if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    if (!move(file, &where, &done)) {
         set_errno_from_last_error();
         return -1;
     }
     return done;
 }
 
+}  // namespace
+
+long long read_at_offset(int fd, void* out, std::size_t length, std::uint64_t offset) {
+    return move_at_offset(fd, offset, [&](HANDLE file, OVERLAPPED* where, DWORD* done) {
+        // Reading from the end on reads nothing.
+        return ::ReadFile(file, out, static_cast<DWORD>(std::min(length, most_bytes)), done,
+                          where) ||
+               ::GetLastError() == ERROR_HANDLE_EOF;
+    });
+}
+
 long long write_at_offset(int fd, const void* data, std::size_t length, std::uint64_t offset) {
-    const HANDLE file = handle_of(fd);
-    if (file == INVALID_HANDLE_VALUE) {
-        errno = EBADF;
-        return -1;
-    }
-    OVERLAPPED where = at(offset);
-    DWORD done = 0;
-    if (!::WriteFile(file, data, static_cast<DWORD>(std::min(length, most_bytes)), &done, &where)) {
-        set_errno_from_last_error();
-        return -1;
-    }
-    return done;
+    return move_at_offset(fd, offset, [&](HANDLE file, OVERLAPPED* where, DWORD* done) {
+        return ::WriteFile(file, data, static_cast<DWORD>(std::min(length, most_bytes)), done,
+                           where);
+    });
 }
 
 std::FILE* temporary_file() {
