@@ -53,11 +53,10 @@ struct census::state {
     std::size_t elements = 0;  // body elements started so far
 
     // What the second pass needs to copy elements past the rules: the walk's counts at the
-    // current body element's start, the complex fields open (as the second pass counts them:
-    // begun and not yet ended), and by body element, what it added to the counts and whether
-    // a field was open at its start.
+    // current body element's start, and by body element, what it added to the counts and
+    // whether a complex field (begun and not yet ended, as the second pass counts them) was
+    // open at its start.
     walk_counts element_start{};
-    std::size_t open_fields = 0;
     walk_record walks;
     std::vector<bool> inside_field;
 };
@@ -78,15 +77,10 @@ void census::start(int depth, std::string_view local_name, std::string_view ns,
     if (depth == 0) {
         ++s.elements;
         s.element_start = s.walk.counted();
-        s.inside_field.push_back(s.open_fields > 0);
+        s.inside_field.push_back(s.fields.open_fields() > 0);
     }
     const std::optional<std::string_view> field_char_type =
         local_name == "fldChar" && ns == s.ns ? attributes.find("fldCharType", s.ns) : std::nullopt;
-    if (field_char_type == "begin") {
-        ++s.open_fields;
-    } else if (field_char_type == "end" && s.open_fields > 0) {
-        --s.open_fields;
-    }
     const walk_step step = s.walk.start(local_name, ns, field_char_type);
     if (ns == s.ns) {
         s.paragraphs.start(depth, local_name, s.ns, attributes, step);

@@ -51,6 +51,9 @@ class field_reader {
     void end(int depth);
     void text(int depth, std::string_view text);
 
+    // The complex fields begun and not yet ended.
+    std::size_t open_fields() const { return open_.size(); }
+
   private:
     struct open {
         walk_step step;
