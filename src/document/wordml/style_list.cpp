@@ -135,18 +135,14 @@ void scan_end(void* ctx) {
     auto& scan = *static_cast<body_paragraph_scan*>(stream_user(ctx));
     if (scan.in_body && scan.depth >= 3) {
         scan.styles->end(scan.depth - 3);
+        if (scan.breaks) scan.breaks->end(scan.depth - 3);
     }
-    if (scan.breaks && scan.in_body && scan.depth >= 3) {
-        scan.breaks->end(scan.depth - 3);
-        if (scan.depth == 3) {
-            const std::size_t index = scan.body_elements - 1;
-            if (scan.section_cuts.ends(index, scan.breaks->breaks())) ++scan.section_begins;
-            if (scan.page_cuts.ends(index, scan.breaks->breaks())) ++scan.page_begins;
-            for (std::size_t n = 0; n < scan.heading_cuts.size(); ++n) {
-                if (scan.heading_cuts[n].ends(index, scan.breaks->breaks())) {
-                    ++scan.heading_begins[n];
-                }
-            }
+    if (scan.breaks && scan.in_body && scan.depth == 3) {
+        const std::size_t index = scan.body_elements - 1;
+        if (scan.section_cuts.ends(index, scan.breaks->breaks())) ++scan.section_begins;
+        if (scan.page_cuts.ends(index, scan.breaks->breaks())) ++scan.page_begins;
+        for (std::size_t n = 0; n < scan.heading_cuts.size(); ++n) {
+            if (scan.heading_cuts[n].ends(index, scan.breaks->breaks())) ++scan.heading_begins[n];
         }
     }
     if (scan.in_body && scan.depth == 3 && scan.styles->in_paragraph()) {
