@@ -73,16 +73,20 @@ std::string source_part() {
     return part + between + "</w:body></w:document>";
 }
 
+// Where the body's elements of `part` stand, as a first reading finds them.
+document::child_offsets offsets_of(const std::string& part) {
+    document::child_offsets offsets;
+    document::child_stream first;
+    first.is_parent = is_body;
+    first.take = [](xmlNode*) {};
+    first.offsets = &offsets;
+    document::parse_streaming_children(in_pieces(part, part.size()), "d.xml", first);
+    return offsets;
+}
+
 TEST(body_slicer, copies_each_element_as_it_stands_in_any_pieces) {
     const std::string part = source_part();
-    document::child_offsets offsets;
-    {
-        document::child_stream first;
-        first.is_parent = is_body;
-        first.take = [](xmlNode*) {};
-        first.offsets = &offsets;
-        document::parse_streaming_children(in_pieces(part, part.size()), "d.xml", first);
-    }
+    const document::child_offsets offsets = offsets_of(part);
     struct readings {
         std::set<std::size_t> build, edit, refuse_edit;
     };
@@ -130,14 +134,7 @@ TEST(body_slicer, copies_each_element_as_it_stands_in_any_pieces) {
 // part) end the reading with an error, never a crash or a part cut anywhere.
 TEST(body_slicer, says_so_when_the_part_does_not_stand_where_the_positions_say) {
     const std::string part = source_part();
-    document::child_offsets offsets;
-    {
-        document::child_stream first;
-        first.is_parent = is_body;
-        first.take = [](xmlNode*) {};
-        first.offsets = &offsets;
-        document::parse_streaming_children(in_pieces(part, part.size()), "d.xml", first);
-    }
+    document::child_offsets offsets = offsets_of(part);
     const std::string shorter = part.substr(0, part.size() / 2);
     document::child_offsets backwards = offsets;
     std::swap(backwards.ends[1], backwards.ends[2]);
