@@ -81,14 +81,31 @@ if [ "$what" = test ]; then
   cmake --build "$linux_dir" -j "$jobs" --target quirelane-split
 fi
 
+# The tests, and their discovery while building, run each program under Wine through
+# scripts/wine-run.sh, which starts again a program Wine failed to start.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake \
   -DQUIRELANE_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUIRELANE_LINUX_SPLIT="$linux_split"
+  -DQUIRELANE_LINUX_SPLIT="$linux_split" -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run.sh"
 cmake --build "$build_dir" -j "$jobs"
 
 case $what in
   build) ;;
   test)
+    # One desktop for the whole run, made now while the machine is calm (tests/windows/
+    # desktop_holder.cpp says why); Wine's server ends it with the run. Wine may fail to start a
+    # program (scripts/wine-run.sh), so the holder gets three tries.
+    held=$(mktemp)
+    for _ in 1 2 3; do
+      wine "$build_dir/tests/windows/desktop_holder.exe" </dev/null >"$held" 2>&1 &
+      holder=$!
+      for _ in $(seq 600); do
+        if grep -q ready "$held" || ! kill -0 "$holder" 2>/dev/null; then break; fi
+        sleep 0.1
+      done
+      grep -q ready "$held" && break
+    done
+    grep -q ready "$held" || { say "Wine could not hold its desktop: $(cat "$held")" >&2; exit 1; }
+    rm -f "$held"
     # The window's tests draw on Qt's offscreen platform, as on Linux: Wine does not hand this
     # QT_ variable on, and the tests' main takes that platform when none is set.
     (cd "$build_dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
